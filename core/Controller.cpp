@@ -1,0 +1,132 @@
+// The controller cycle over the program-wide records.
+#include "core/Controller.h"
+
+#include "core/DateTimeStamp.h"
+#include "core/QuorinMetDevice.h"
+#include "core/Settings.h"
+#include "link/PollDevice.h"
+#include "model/DerivedQuantities.h"
+#include "model/VariableTable.h"
+#include "process/HighLevelProcess.h"
+#include "process/LowLevelProcess.h"
+#include "store/DataSetFile.h"
+#include "store/SettingsFile.h"
+
+CQuorinMetController Controller;
+
+const std::array<const char*, 5> LowStateNames = {"", "STOP", "AMBIENT SETTLING",
+                                                  "CURRENT SETTLING", "MEAS DATA"};
+const std::array<const char*, 5> HighStateNames = {"", "STOP", "AMBIENT RES", "CV PROCESS",
+                                                   "TRANSIENT"};
+
+namespace {
+
+constexpr int32_t kStateGroupMask = 0xF0;
+constexpr int kGroupBits = 32;
+
+int32_t countDown(int32_t holdOff) {
+    const int32_t left = holdOff - kTickInterval;
+    return left < 0 ? 0 : left;
+}
+
+// Selects every combo item whose code names the state's group; no match keeps the item.
+void mirrorState(int32_t state, int32_t& shown, const std::array<int32_t, 5>& codes,
+                 ComboBox combo) {
+    if (state == shown) return;
+    shown = state;
+    for (int i = 0; i < static_cast<int>(codes.size()); ++i)
+        if (codes[i] == (state & kStateGroupMask))
+            callSlot(Controller.Window.SelectComboItem, combo, i);
+}
+
+void choosePanels() {
+    CQuorinMetController& c = Controller;
+    c.ShownActPage = Settings.ActPage;
+    // A cleared group selection (-1) selects bit 31.
+    const uint32_t groupBit = 1u << (static_cast<uint32_t>(Settings.ActPage) % kGroupBits);
+    c.PanelsInUse = 0;
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
+        CQuorinMetDataItem* item = QuorinMetDevice.Items[i];
+        if ((static_cast<uint32_t>(item->TabMask) & groupBit) != 0 && c.PanelsInUse < kPanelCount)
+            callSlot(c.Window.BindPanel, c.PanelsInUse++, item);
+    }
+    for (int k = 0; k < kPanelCount; ++k) callSlot(c.Window.ShowPanel, k, k < c.PanelsInUse);
+}
+
+}  // namespace
+
+void StartUp() {
+    CQuorinMetController& c = Controller;
+    c.Port.reset();
+    c.OpenPortNo = Settings.ComPortNo;
+    c.Port = std::make_unique<comport>(c.OpenPortNo, kBaudRate, kByteSize, kNoParity, kOneStopBit);
+    callSlot(c.Window.WriteGridHeader);
+    BuildDefaultTable(QuorinMetDevice);
+    if (Settings.LoadDataSet != 0) LoadDataSetFile(QuorinMetDevice, Settings.DataSetFile);
+    callSlot(c.Window.RedrawGrid, -1, -1);
+    callSlot(c.Window.ChainPanels);
+    c.PanelsInUse = kPanelCount;
+    callSlot(c.Window.MoveWindow, Settings.FormTop, Settings.FormLeft);
+    callSlot(c.Window.SelectComboItem, ComboBox::LowLevel, 0);
+    callSlot(c.Window.SelectComboItem, ComboBox::HighLevel, 0);
+    callSlot(c.Window.SelectComboItem, ComboBox::Group, Settings.ActPage);
+    c.ShownActPage = -1;
+}
+
+void Tick() {
+    CQuorinMetController& c = Controller;
+    CQuorinMetDevice& device = QuorinMetDevice;
+
+    callSlot(c.Window.RefreshPanels);
+
+    if (Settings.ComPortNo != c.LastPortNo) {
+        c.LastPortNo = Settings.ComPortNo;
+        StartUp();
+    }
+
+    if (c.LinkHoldOff != 0) {
+        c.LinkHoldOff = countDown(c.LinkHoldOff);
+    } else if (c.OpenPortNo == -1 ||
+               static_cast<int32_t>(static_cast<uint32_t>(device.TxCount) -
+                                    static_cast<uint32_t>(device.RxCount)) > kWatchdogLimit) {
+        c.LinkHoldOff = kLinkHoldOff;
+        callSlot(c.Window.TakeSettings);
+        QuorinMetVars.WriteAll();
+        StartUp();
+        return;
+    }
+
+    if (c.LinkHoldOff == 0 && c.Port) pollDevice(device, *c.Port);
+
+    if (device.HiCursor == 0) UpdateDerived();
+
+    for (int32_t i = 0; i < device.Count; ++i) {
+        CQuorinMetDataItem& item = *device.Items[i];
+        if (static_cast<int32_t>(static_cast<uint32_t>(item.ChangeCount) -
+                                 static_cast<uint32_t>(item.GridCount)) > 0) {
+            item.GridCount = item.ChangeCount;
+            if (c.GridHoldOff == 0) callSlot(c.Window.RedrawGrid, i, -1);
+        }
+    }
+    if (c.GridHoldOff != 0) c.GridHoldOff = countDown(c.GridHoldOff);
+
+    StepLowLevel(device);
+    StepHighLevel(device);
+
+    mirrorState(device.LowState, c.ShownLowState, LowCodes, ComboBox::LowLevel);
+    mirrorState(device.HighState, c.ShownHighState, HighCodes, ComboBox::HighLevel);
+
+    if (c.EditHoldOff != 0) {
+        c.EditHoldOff = countDown(c.EditHoldOff);
+    } else {
+        callSlot(c.Window.ShowSettings);
+    }
+
+    // A value that is not a number counts as equal to 0.0.
+    const float enable = Variables.HVConEna.Value;
+    Variables.HVSet.Control = (enable == 0.0f || enable != enable) ? 1 : 0;
+
+    if (Settings.ActPage != c.ShownActPage) choosePanels();
+
+    c.DateTimeStamp = dateTimeStampOf(platform::LocalNow());
+}

@@ -1,0 +1,52 @@
+// The controller: start-up, the 20 ms cycle, the link watchdog and its hold-offs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/WindowSlots.h"
+#include "link/comport.h"
+
+constexpr int32_t kTickInterval = 20;       // ms, the timer period the hold-offs count by
+constexpr int32_t kWatchdogLimit = 100;     // messages sent beyond the lines received
+constexpr int32_t kLinkHoldOff = 2000;      // ms before the watchdog may act again
+constexpr int32_t kEditHoldOff = 5000;      // ms a key holds the grid or the Config page
+constexpr int kPanelCount = 10;
+
+constexpr uint32_t kBaudRate = 115200;
+constexpr uint8_t kByteSize = 8;
+constexpr uint32_t kNoParity = 0;
+constexpr uint32_t kOneStopBit = 0;
+
+// Process state codes by combo box item (item index = table index).
+constexpr std::array<int32_t, 5> LowCodes = {0, 16, 32, 48, 64};
+constexpr std::array<int32_t, 5> HighCodes = {0, 16, 80, 96, 112};
+extern const std::array<const char*, 5> LowStateNames;
+extern const std::array<const char*, 5> HighStateNames;
+
+class CQuorinMetController {
+public:
+    int32_t OpenPortNo = 0;
+    int32_t LastPortNo = -1;
+    int32_t LinkHoldOff = 0;
+    int32_t GridHoldOff = 0;
+    int32_t EditHoldOff = 0;
+    int32_t ShownLowState = 0;
+    int32_t ShownHighState = 0;
+    int32_t ShownActPage = -1;
+    int32_t PanelsInUse = 0;
+    uint32_t DateTimeStamp = 0;
+    std::unique_ptr<comport> Port;
+    WindowSlots Window;
+};
+
+// The program-wide controller.
+extern CQuorinMetController Controller;
+
+// Reopens the serial port, rebuilds the variable table (and loads the data set file when
+// LoadDataSet is set), refills the grid and the panels and moves the window.
+void StartUp();
+
+// One 20 ms cycle.
+void Tick();

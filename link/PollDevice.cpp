@@ -1,0 +1,4 @@
+// The polling engine.
+#include "link/PollDevice.h"
+
+void pollDevice(CQuorinMetDevice&, comport&) {}

@@ -1,0 +1,25 @@
+// Number conversions in the C locale, whatever locale the process runs under.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The C library's decimal conversion with "." as decimal point: white space, sign, digits,
+// fraction, exponent; stops at the first character that does not fit; 0 when there is no number.
+// When end is given it receives the first character not used (text itself when none was).
+double parseDecimal(const char* text, const char** end = nullptr);
+
+// Integer of the leading digits: white space, one optional sign, decimal digits up to the first
+// other character; 0 without digits; the accumulation wraps in 32 bits.
+int32_t parseInteger(const char* text, const char** end = nullptr);
+
+// snprintf in the C locale. The format must come from this program, never from outside input.
+int formatC(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Signed decimal text of an integer ("-3", "0", "25").
+std::string integerText(int64_t value);
+
+}  // namespace platform

@@ -1,0 +1,4 @@
+// The high-level process machine.
+#include "process/HighLevelProcess.h"
+
+void StepHighLevel(CQuorinMetDevice&) {}

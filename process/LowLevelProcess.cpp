@@ -1,0 +1,4 @@
+// The low-level process machine.
+#include "process/LowLevelProcess.h"
+
+void StepLowLevel(CQuorinMetDevice&) {}
