@@ -7,6 +7,9 @@
 
 enum class MessageKind { Query, Write };
 
+// The measurement data request; it names no variable.
+constexpr const char* kMeasDataRequest = "MeasData?\r";
+
 // The message for a variable: "Name?\r" or "Name=<raw>\r". Refreshes ValueRaw from Value first.
 std::string buildMessage(CQuorinMetDataItem& item, MessageKind kind);
 
