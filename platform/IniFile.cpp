@@ -1,0 +1,288 @@
+// Parsing, look-up, in-place update and atomic saving of INI files.
+#include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/ExecutablePath.h"
+#include "platform/WriteError.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr mode_t kNewFileMode = 0666;
+constexpr size_t kReadChunk = 65536;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Names are looked up trimmed and without regard to (ASCII) case.
+std::string lookupName(std::string_view name) {
+    std::string lower(trimmed(name));
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+// The name between "[" and the first "]" of a header line, trimmed; false for other lines.
+bool sectionName(std::string_view line, std::string_view& name) {
+    line = trimmed(line);
+    if (line.empty() || line.front() != '[')
+        return false;
+    const size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return false;
+    name = trimmed(line.substr(1, close - 1));
+    return true;
+}
+
+// The key name before the first "=", trimmed; false for comments and lines without "=".
+bool keyName(std::string_view line, std::string_view& name) {
+    const std::string_view content = trimmed(line);
+    if (!content.empty() && content.front() == ';')
+        return false;
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    name = trimmed(line.substr(0, equals));
+    return true;
+}
+
+std::string valueOf(std::string_view line) {
+    std::string_view value = trimmed(line.substr(line.find('=') + 1));
+    value = value.substr(0, value.find('\0'));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value.substr(0, kMaxIniValueLength));
+}
+
+// Splits at CR LF, LF or CR; a last line without an end is kept with an empty End.
+std::vector<IniFile::Line> splitLines(const std::string& bytes) {
+    std::vector<IniFile::Line> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        size_t next = end;
+        if (next < bytes.size()) {
+            const bool crLf =
+                bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n';
+            next += crLf ? 2 : 1;
+        }
+        lines.push_back({bytes.substr(start, end - start), bytes.substr(end, next - end)});
+        start = next;
+    }
+    return lines;
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+ReadResult readWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    // O_NONBLOCK keeps a FIFO at the path from stalling the open; it is rejected below.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char chunk[kReadChunk];
+    while (ok) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok ? ReadResult::Read : ReadResult::Failed;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// The permissions the saved file keeps: the old file's, or those a new file would get.
+mode_t fileMode(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        return info.st_mode & 07777;
+    // The program is single-threaded, so reading the umask by setting it back is safe.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return kNewFileMode & ~mask;
+}
+
+// Makes the rename itself durable; the data is already safe, so a failure here is ignored.
+void syncFolder(const std::string& path) {
+    const std::string folder = directoryPart(path);
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+// The line after which a new line is inserted must end; only the file's last line may not.
+void terminate(IniFile::Line& line) {
+    if (line.End.empty())
+        line.End = kLineEnd;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : Path(std::move(path)) {
+    Load();
+}
+
+void IniFile::Load() {
+    Preamble.clear();
+    Sections.clear();
+    SectionIndex.clear();
+    std::string bytes;
+    LoadFailed = readWholeFile(Path, bytes) == ReadResult::Failed;
+    for (Line& line : splitLines(bytes)) {
+        std::string_view name;
+        if (sectionName(line.Text, name)) {
+            SectionIndex.emplace(lookupName(name), Sections.size());
+            Sections.push_back({std::move(line), {}, {}, 0});
+        } else if (Sections.empty()) {
+            Preamble.push_back(std::move(line));
+        } else {
+            Section& section = Sections.back();
+            if (keyName(line.Text, name)) {
+                section.Keys.emplace(lookupName(name), section.Body.size());
+                section.KeyEnd = section.Body.size() + 1;
+            }
+            section.Body.push_back(std::move(line));
+        }
+    }
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+    const auto found = SectionIndex.find(lookupName(section));
+    if (found == SectionIndex.end())
+        return defaultValue;
+    const Section& entries = Sections[found->second];
+    const auto entry = entries.Keys.find(lookupName(key));
+    if (entry == entries.Keys.end())
+        return defaultValue;
+    return valueOf(entries.Body[entry->second].Text);
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    const std::string sectionText = oneLine(section);
+    const std::string keyText = oneLine(key);
+    const std::string keyLower = lookupName(keyText);
+    const std::string valueText = oneLine(value);
+
+    const auto found = SectionIndex.find(lookupName(sectionText));
+    if (found == SectionIndex.end()) {
+        if (!Sections.empty()) {
+            Section& last = Sections.back();
+            terminate(last.Body.empty() ? last.Header : last.Body.back());
+        } else if (!Preamble.empty()) {
+            terminate(Preamble.back());
+        }
+        SectionIndex.emplace(lookupName(sectionText), Sections.size());
+        Sections.push_back({{"[" + sectionText + "]", kLineEnd},
+                            {{keyText + "=" + valueText, kLineEnd}},
+                            {{keyLower, 0}},
+                            1});
+        return;
+    }
+
+    Section& target = Sections[found->second];
+    const auto existing = target.Keys.find(keyLower);
+    if (existing != target.Keys.end()) {
+        // The key keeps the spelling it has in the file.
+        Line& line = target.Body[existing->second];
+        std::string_view storedName;
+        keyName(line.Text, storedName);
+        line = {std::string(storedName) + "=" + valueText, kLineEnd};
+        return;
+    }
+    terminate(target.KeyEnd == 0 ? target.Header : target.Body[target.KeyEnd - 1]);
+    target.Body.insert(target.Body.begin() + static_cast<std::ptrdiff_t>(target.KeyEnd),
+                       Line{keyText + "=" + valueText, kLineEnd});
+    target.Keys.emplace(keyLower, target.KeyEnd++);
+}
+
+std::string IniFile::Text() const {
+    std::string bytes;
+    const auto append = [&bytes](const Line& line) {
+        bytes += line.Text;
+        bytes += line.End;
+    };
+    for (const Line& line : Preamble)
+        append(line);
+    for (const Section& section : Sections) {
+        append(section.Header);
+        for (const Line& line : section.Body)
+            append(line);
+    }
+    return bytes;
+}
+
+void IniFile::Flush() const {
+    if (LoadFailed)
+        throw WriteError(Path);
+    const std::string bytes = Text();
+    const mode_t mode = fileMode(Path);
+    std::string temporary = Path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw WriteError(Path);
+    bool ok = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temporary.c_str(), Path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        throw WriteError(Path);
+    }
+    syncFolder(Path);
+}
+
+}  // namespace platform
