@@ -32,7 +32,8 @@ int32_t countDown(int32_t holdOff) {
 // Selects every combo item whose code names the state's group; no match keeps the item.
 void mirrorState(int32_t state, int32_t& shown, const std::array<int32_t, 5>& codes,
                  ComboBox combo) {
-    if (state == shown) return;
+    if (state == shown)
+        return;
     shown = state;
     for (int i = 0; i < static_cast<int>(codes.size()); ++i)
         if (codes[i] == (state & kStateGroupMask))
@@ -50,7 +51,8 @@ void choosePanels() {
         if ((static_cast<uint32_t>(item->TabMask) & groupBit) != 0 && c.PanelsInUse < kPanelCount)
             callSlot(c.Window.BindPanel, c.PanelsInUse++, item);
     }
-    for (int k = 0; k < kPanelCount; ++k) callSlot(c.Window.ShowPanel, k, k < c.PanelsInUse);
+    for (int k = 0; k < kPanelCount; ++k)
+        callSlot(c.Window.ShowPanel, k, k < c.PanelsInUse);
 }
 
 }  // namespace
@@ -62,7 +64,8 @@ void StartUp() {
     c.Port = std::make_unique<comport>(c.OpenPortNo, kBaudRate, kByteSize, kNoParity, kOneStopBit);
     callSlot(c.Window.WriteGridHeader);
     BuildDefaultTable(QuorinMetDevice);
-    if (Settings.LoadDataSet != 0) LoadDataSetFile(QuorinMetDevice, Settings.DataSetFile);
+    if (Settings.LoadDataSet != 0)
+        LoadDataSetFile(QuorinMetDevice, Settings.DataSetFile);
     callSlot(c.Window.RedrawGrid, -1, -1);
     callSlot(c.Window.ChainPanels);
     c.PanelsInUse = kPanelCount;
@@ -96,19 +99,23 @@ void Tick() {
         return;
     }
 
-    if (c.LinkHoldOff == 0 && c.Port) pollDevice(device, *c.Port);
+    if (c.LinkHoldOff == 0 && c.Port)
+        pollDevice(device, *c.Port);
 
-    if (device.HiCursor == 0) UpdateDerived();
+    if (device.HiCursor == 0)
+        UpdateDerived();
 
     for (int32_t i = 0; i < device.Count; ++i) {
         CQuorinMetDataItem& item = *device.Items[i];
         if (static_cast<int32_t>(static_cast<uint32_t>(item.ChangeCount) -
                                  static_cast<uint32_t>(item.GridCount)) > 0) {
             item.GridCount = item.ChangeCount;
-            if (c.GridHoldOff == 0) callSlot(c.Window.RedrawGrid, i, -1);
+            if (c.GridHoldOff == 0)
+                callSlot(c.Window.RedrawGrid, i, -1);
         }
     }
-    if (c.GridHoldOff != 0) c.GridHoldOff = countDown(c.GridHoldOff);
+    if (c.GridHoldOff != 0)
+        c.GridHoldOff = countDown(c.GridHoldOff);
 
     StepLowLevel(device);
     StepHighLevel(device);
@@ -126,7 +133,8 @@ void Tick() {
     const float enable = Variables.HVConEna.Value;
     Variables.HVSet.Control = (enable == 0.0f || enable != enable) ? 1 : 0;
 
-    if (Settings.ActPage != c.ShownActPage) choosePanels();
+    if (Settings.ActPage != c.ShownActPage)
+        choosePanels();
 
     c.DateTimeStamp = dateTimeStampOf(platform::LocalNow());
 }

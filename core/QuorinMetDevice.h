@@ -30,7 +30,8 @@ public:
     void ClearItems() { Count = 0; }
     // Appends the item while the list has room; returns the item either way.
     CQuorinMetDataItem& AddItem(CQuorinMetDataItem& item) {
-        if (Count < kMaxItems) Items[Count++] = &item;
+        if (Count < kMaxItems)
+            Items[Count++] = &item;
         return item;
     }
 };

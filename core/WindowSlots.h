@@ -34,5 +34,6 @@ struct WindowSlots {
 // Calls the slot when the window has filled it.
 template <typename Slot, typename... Args>
 void callSlot(const Slot& slot, Args&&... args) {
-    if (slot) slot(std::forward<Args>(args)...);
+    if (slot)
+        slot(std::forward<Args>(args)...);
 }

@@ -17,8 +17,10 @@ constexpr int kValueMetColumn = 8;
 constexpr int64_t kMaxScaleSteps = 100;
 
 float scaleStepwise(float value, int64_t steps, double factor) {
-    if (steps > kMaxScaleSteps) steps = kMaxScaleSteps;
-    for (int64_t i = 0; i < steps; ++i) value = static_cast<float>(static_cast<double>(value) * factor);
+    if (steps > kMaxScaleSteps)
+        steps = kMaxScaleSteps;
+    for (int64_t i = 0; i < steps; ++i)
+        value = static_cast<float>(static_cast<double>(value) * factor);
     return value;
 }
 
@@ -84,8 +86,10 @@ void CQuorinMetDataItem::Evaluate() {
     Status = 0;
     // The lower tests fire unless the value is above the limit, so a NaN fires them;
     // the upper tests fire only on an ordered comparison.
-    if (!(Value > ValueMinOvl)) Status |= kStatusOverload;
-    if (Value >= ValueMaxOvl) Status |= kStatusOverload;
+    if (!(Value > ValueMinOvl))
+        Status |= kStatusOverload;
+    if (Value >= ValueMaxOvl)
+        Status |= kStatusOverload;
     if (!(Value > ValueMinClip)) {
         Status |= kStatusClip;
         ValueClip = ValueMinClip;
@@ -98,8 +102,10 @@ void CQuorinMetDataItem::Evaluate() {
 
 int32_t CQuorinMetDataItem::ValueToRaw() {
     float scaled = Value;
-    if (DecWeight > 0) scaled = scaleStepwise(scaled, DecWeight, 0.1);
-    if (DecWeight < 0) scaled = scaleStepwise(scaled, -static_cast<int64_t>(DecWeight), 10.0);
+    if (DecWeight > 0)
+        scaled = scaleStepwise(scaled, DecWeight, 0.1);
+    if (DecWeight < 0)
+        scaled = scaleStepwise(scaled, -static_cast<int64_t>(DecWeight), 10.0);
     // Round half up for negative values too (-2.3 gives -2, -0.7 gives -1); saturate beyond
     // the 32-bit range; NaN gives 0.
     const double rounded = std::floor(static_cast<double>(scaled) + 0.5);
@@ -117,19 +123,25 @@ int32_t CQuorinMetDataItem::ValueToRaw() {
 
 void CQuorinMetDataItem::RawToValue() {
     float value = static_cast<float>(ValueRaw);
-    if (DecWeight > 0) value = scaleStepwise(value, DecWeight, 10.0);
-    if (DecWeight < 0) value = scaleStepwise(value, -static_cast<int64_t>(DecWeight), 0.1);
+    if (DecWeight > 0)
+        value = scaleStepwise(value, DecWeight, 10.0);
+    if (DecWeight < 0)
+        value = scaleStepwise(value, -static_cast<int64_t>(DecWeight), 0.1);
     SetValue(value);
 }
 
 void CQuorinMetDataItem::PushHistory() {
-    if (HistoryCount < kHistorySize) History[HistoryCount++] = Value;
+    if (HistoryCount < kHistorySize)
+        History[HistoryCount++] = Value;
 }
 
 std::string CQuorinMetDataItem::DisplayText() const {
-    if (DiscVals == 0) return ColumnText(kValueMetColumn);
+    if (DiscVals == 0)
+        return ColumnText(kValueMetColumn);
     std::string text;
-    if (std::fabs(static_cast<double>(Value) - 0.0) < 0.1) text = DiscLabel0;
-    if (std::fabs(static_cast<double>(Value) - 1.0) < 0.1) text = DiscLabel1;
+    if (std::fabs(static_cast<double>(Value) - 0.0) < 0.1)
+        text = DiscLabel0;
+    if (std::fabs(static_cast<double>(Value) - 1.0) < 0.1)
+        text = DiscLabel1;
     return text;
 }

@@ -60,7 +60,8 @@ public:
     CQuorinMetDataItem& Init(const std::string& varName, const std::string& unit, int32_t decWeight,
                              const std::string& format, float initialValue, int32_t dwnlPriority,
                              int32_t control);
-    // Sets the display format, the four limits, overload action, groups and transient flag; evaluates.
+    // Sets the display format, the four limits, overload action, groups and transient flag;
+    // evaluates.
     CQuorinMetDataItem& SetLimits(const std::string& formatMet, float minClip, float maxClip,
                                   float minOvl, float maxOvl, int32_t ovlAction, int32_t tabMask,
                                   int32_t transData);

@@ -13,7 +13,8 @@ constexpr int kMaxFieldDigits = 2;  // width and precision up to 99
 bool skipFieldDigits(const char*& p) {
     int digits = 0;
     while (*p >= '0' && *p <= '9') {
-        if (++digits > kMaxFieldDigits) return false;
+        if (++digits > kMaxFieldDigits)
+            return false;
         ++p;
     }
     return true;
@@ -25,27 +26,35 @@ bool isSafeValueFormat(const std::string& format) {
     int conversions = 0;
     const char* p = format.c_str();
     while (*p != '\0') {
-        if (*p++ != '%') continue;
+        if (*p++ != '%')
+            continue;
         if (*p == '%') {
             ++p;
             continue;
         }
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
-        if (!skipFieldDigits(p)) return false;
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
+            ++p;
+        if (!skipFieldDigits(p))
+            return false;
         if (*p == '.') {
             ++p;
-            if (!skipFieldDigits(p)) return false;
+            if (!skipFieldDigits(p))
+                return false;
         }
-        if (*p == 'l') ++p;
-        if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr) return false;
+        if (*p == 'l')
+            ++p;
+        if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr)
+            return false;
         ++p;
-        if (++conversions > 1) return false;
+        if (++conversions > 1)
+            return false;
     }
     return true;
 }
 
 std::string formatValue(const std::string& format, double value) {
-    if (format.empty()) return {};
+    if (format.empty())
+        return {};
     char buffer[kMaxValueTextLength + 1];
     if (isSafeValueFormat(format)) {
         // The format has been checked: at most one floating conversion, which takes value.

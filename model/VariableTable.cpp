@@ -9,7 +9,9 @@ using V = CQuorinMetVariables;
 constexpr int32_t NODWNL = 0, HI = kPriorityHi, LO = kPriorityLo;
 constexpr int32_t NO = 0, FLASH = kOvlFlash, EMPHASIZE = kOvlEmphasize;
 // The degree sign is the single Windows-1252 byte 0xB0.
-#define DEG "\xB0" "C"
+#define DEG \
+    "\xB0"  \
+    "C"
 
 }  // namespace
 
@@ -76,8 +78,9 @@ void BuildDefaultTable(CQuorinMetDevice& device) {
     device.ClearItems();
     for (const DefaultVariableRow& row : DefaultVariableTable) {
         CQuorinMetDataItem& item = Variables.*row.Record;
-        device.AddItem(item.Init(row.VarName, row.Unit, row.DecWeight, row.Format, row.InitialValue,
-                                 row.DwnlPriority, row.Control))
+        device
+            .AddItem(item.Init(row.VarName, row.Unit, row.DecWeight, row.Format, row.InitialValue,
+                               row.DwnlPriority, row.Control))
             .SetLimits(row.FormatMet, row.ValueMinClip, row.ValueMaxClip, row.ValueMinOvl,
                        row.ValueMaxOvl, row.OvlAction, row.TabMask, row.TransData);
         for (const DiscreteLabels& labels : DiscreteVariables)

@@ -25,13 +25,15 @@ bool isCSpace(char c) {
 double parseDecimal(const char* text, const char** end) {
     char* stop = nullptr;
     const double value = strtod_l(text, &stop, cLocale());
-    if (end != nullptr) *end = stop;
+    if (end != nullptr)
+        *end = stop;
     return value;
 }
 
 int32_t parseInteger(const char* text, const char** end) {
     const char* p = text;
-    while (isCSpace(*p)) ++p;
+    while (isCSpace(*p))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
@@ -44,11 +46,14 @@ int32_t parseInteger(const char* text, const char** end) {
         ++p;
     }
     if (p == digits) {
-        if (end != nullptr) *end = text;
+        if (end != nullptr)
+            *end = text;
         return 0;
     }
-    if (end != nullptr) *end = p;
-    if (negative) accumulated = 0u - accumulated;
+    if (end != nullptr)
+        *end = p;
+    if (negative)
+        accumulated = 0u - accumulated;
     return static_cast<int32_t>(accumulated);
 }
 

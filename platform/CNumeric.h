@@ -17,7 +17,8 @@ double parseDecimal(const char* text, const char** end = nullptr);
 int32_t parseInteger(const char* text, const char** end = nullptr);
 
 // snprintf in the C locale. The format must come from this program, never from outside input.
-int formatC(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int formatC(char* buffer, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Signed decimal text of an integer ("-3", "0", "25").
 std::string integerText(int64_t value);

@@ -11,7 +11,8 @@ namespace platform {
 std::string executablePath() {
     std::vector<char> buffer(4096);
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0) return {};
+    if (length <= 0)
+        return {};
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
@@ -31,7 +32,7 @@ std::string executableName() {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 

@@ -12,6 +12,8 @@ uint32_t monotonicTickCount();
 extern uint32_t (*TickSource)();
 
 // The current tick count from TickSource.
-inline uint32_t GetTickCount() { return TickSource(); }
+inline uint32_t GetTickCount() {
+    return TickSource();
+}
 
 }  // namespace platform

@@ -9,7 +9,8 @@ namespace platform {
 // Carries the operator's message "Unable to write to <path>"; the event loop shows it.
 class WriteError : public std::runtime_error {
 public:
-    explicit WriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
+    explicit WriteError(const std::string& path)
+        : std::runtime_error("Unable to write to " + path) {}
 };
 
 }  // namespace platform

@@ -1,0 +1,114 @@
+// Number texts: locale-free conversions and the safe value formatter.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <string>
+
+#include "model/ValueFormat.h"
+#include "platform/CNumeric.h"
+
+namespace {
+
+struct IntegerCase {
+    const char* text;
+    int32_t value;
+};
+
+TEST(NumberText, IntegerOfLeadingDigitsWrapsIn32Bits) {
+    const IntegerCase cases[] = {
+        {"25", 25},
+        {"  -3", -3},
+        {"+7x", 7},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"12.9", 12},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MIN},
+        {"4294967296", 0},
+        {"-2147483648", INT32_MIN},
+        {"99999999999999999999", 1661992959},
+    };
+    for (const IntegerCase& c : cases) {
+        EXPECT_EQ(platform::parseInteger(c.text), c.value) << c.text;
+    }
+}
+
+TEST(NumberText, DecimalStopsAtTheFirstMisfit) {
+    EXPECT_EQ(platform::parseDecimal("12.5 mA"), 12.5);
+    EXPECT_EQ(platform::parseDecimal(" -1e3"), -1000.0);
+    EXPECT_EQ(platform::parseDecimal(""), 0.0);
+    EXPECT_EQ(platform::parseDecimal("ON"), 0.0);
+    const char* text = "x1";
+    const char* end = nullptr;
+    platform::parseDecimal(text, &end);
+    EXPECT_EQ(end, text);
+}
+
+struct FormatCase {
+    const char* format;
+    double value;
+    const char* text;
+};
+
+TEST(ValueFormat, FormatsLikePrintfWhenTheFormatIsSafe) {
+    const FormatCase cases[] = {
+        {"%0.1f", 2.5, "2.5"},
+        {"%06.1f", 2.5, "0002.5"},
+        {"%0.3f", 26.999, "26.999"},
+        {"", 1.0, ""},
+        {"V=%5.2e%%", 1234.5, "V=1.23e+03%"},
+        {"no conversion", 1.0, "no conversion"},
+        {"%lf", 1.5, "1.500000"},
+        {"%+.0f", 3.0, "+3"},
+    };
+    for (const FormatCase& c : cases) {
+        EXPECT_EQ(formatValue(c.format, c.value), c.text) << c.format;
+    }
+}
+
+TEST(ValueFormat, HostileFormatsFallBackToG) {
+    // None of these may reach printf: they would read a second argument, write through %n or
+    // read a string from the double's bits.
+    const char* hostile[] = {"%n",        "%s",     "%d", "%*f", "%f %f", "%n%s%s", "%.*f",
+                             "%1000000f", "%.100f", "%",  "%hf", "%Lf",   "%ls",    "%0.1f%"};
+    for (const char* format : hostile) {
+        EXPECT_FALSE(isSafeValueFormat(format)) << format;
+        EXPECT_EQ(formatValue(format, 2.5), "2.5") << format;
+    }
+}
+
+TEST(ValueFormat, ResultNeverExceeds79Characters) {
+    EXPECT_EQ(formatValue("%99.1f", 1.0).size(), kMaxValueTextLength);
+    EXPECT_EQ(formatValue(std::string(200, 'x'), 1.0).size(), kMaxValueTextLength);
+    EXPECT_EQ(formatValue("%.99f", 1e300).size(), kMaxValueTextLength);
+}
+
+// The window sets the user's locale; numbers must keep their "." whatever it is.
+class GermanLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = std::setlocale(LC_ALL, nullptr);
+        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+            << "the test command generates de_DE.UTF-8 with localedef";
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+        ASSERT_STREQ(probe, "2,5") << "the locale really uses a decimal comma";
+    }
+    void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
+
+private:
+    std::string previous_;
+};
+
+TEST_F(GermanLocale, NumberTextsStayInTheCLocale) {
+    EXPECT_EQ(formatValue("%0.1f", 2.5), "2.5");
+    EXPECT_EQ(platform::parseDecimal("2.5"), 2.5);
+    EXPECT_EQ(platform::parseDecimal("2,5"), 2.0);
+    char buffer[16];
+    platform::formatC(buffer, sizeof buffer, "%.3f", 26.999);
+    EXPECT_STREQ(buffer, "26.999");
+}
+
+}  // namespace
