@@ -1,0 +1,56 @@
+// The strict integer conversion of settings values.
+#include "store/StrictInteger.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int kDecimalBase = 10;
+constexpr int kHexBase = 16;
+constexpr size_t kHexPrefixLength = 2;
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return kHexBase;
+}
+
+}  // namespace
+
+bool parseStrictInteger(const std::string& text, int32_t& value) {
+    size_t pos = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        ++pos;
+    int base = kDecimalBase;
+    if (text.size() - pos > kHexPrefixLength && text[pos] == '0' &&
+        (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+        base = kHexBase;
+        pos += kHexPrefixLength;
+    }
+    if (pos == text.size())
+        return false;
+
+    // Hexadecimal texts name a 32-bit pattern; decimal ones a signed number.
+    const uint64_t limit = base == kHexBase ? std::numeric_limits<uint32_t>::max()
+                           : negative       ? uint64_t{1} << 31
+                                            : std::numeric_limits<int32_t>::max();
+    uint64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = digitValue(text[pos]);
+        if (digit >= base)
+            return false;
+        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (magnitude > limit)
+            return false;
+    }
+    uint32_t bits = static_cast<uint32_t>(magnitude);
+    if (negative)
+        bits = 0u - bits;
+    value = static_cast<int32_t>(bits);
+    return true;
+}
