@@ -1,4 +1,47 @@
-// Data set files.
+// Loading and saving data set files.
 #include "store/DataSetFile.h"
 
-void LoadDataSetFile(CQuorinMetDevice&, const std::string&) {}
+#include "model/VariableColumns.h"
+#include "platform/ExecutablePath.h"
+
+namespace {
+
+// VarName (column 0) is the section name and TransData (column 26) is not stored.
+constexpr int kFirstStoredColumn = kColValue;
+constexpr int kLastStoredColumn = kColHint;
+
+}  // namespace
+
+std::string dataSetFilePath(const std::string& fileName) {
+    if (!platform::directoryPart(fileName).empty())
+        return fileName;
+    return platform::executableDir() + fileName;
+}
+
+// Column by column: Value is set (and evaluated against the old limits) before the limits
+// are read, and the ValueMet text overwrites the ValueClip text.
+void ReadIni(CQuorinMetDataItem& item, const platform::IniFile& file) {
+    for (int column = kFirstStoredColumn; column <= kLastStoredColumn; ++column)
+        item.SetColumnText(
+            column, file.ReadString(item.VarName, ColumnNames[column], item.ColumnText(column)));
+}
+
+void WriteIni(const CQuorinMetDataItem& item, platform::IniFile& file) {
+    for (int column = kFirstStoredColumn; column <= kLastStoredColumn; ++column)
+        file.WriteString(item.VarName, ColumnNames[column], item.ColumnText(column));
+}
+
+void LoadDataSetFile(CQuorinMetDevice& device, const std::string& fileName) {
+    const platform::IniFile file(dataSetFilePath(fileName));
+    for (int32_t i = 0; i < device.Count; ++i)
+        if (device.Items[i] != nullptr)
+            ReadIni(*device.Items[i], file);
+}
+
+void SaveDataSetFile(const CQuorinMetDevice& device, const std::string& fileName) {
+    platform::IniFile file(dataSetFilePath(fileName));
+    for (int32_t i = 0; i < device.Count; ++i)
+        if (device.Items[i] != nullptr)
+            WriteIni(*device.Items[i], file);
+    file.Flush();
+}

@@ -4,6 +4,21 @@
 #include <string>
 
 #include "core/QuorinMetDevice.h"
+#include "model/QuorinMetDataItem.h"
+#include "platform/IniFile.h"
 
-// Reads the file into every listed variable.
+// The file a data set name refers to: a name without "/" lies in the executable's folder,
+// whatever the working directory; any other name is used unchanged.
+std::string dataSetFilePath(const std::string& fileName);
+
+// Sets columns 1..25 of the variable, in column order, from the keys of its section; a missing
+// section or key sets the column from its own current text.
+void ReadIni(CQuorinMetDataItem& item, const platform::IniFile& file);
+// Writes columns 1..25 of the variable as keys of its section.
+void WriteIni(const CQuorinMetDataItem& item, platform::IniFile& file);
+
+// Reads the file into every listed variable; a missing file reads as empty.
 void LoadDataSetFile(CQuorinMetDevice& device, const std::string& fileName);
+// Writes every listed variable into the file, keeping what else it holds; throws
+// platform::WriteError with the full path when the system refuses, the old file then unchanged.
+void SaveDataSetFile(const CQuorinMetDevice& device, const std::string& fileName);
