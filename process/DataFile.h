@@ -1,0 +1,27 @@
+// The sample history of all variables and the record and transient files written from it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/QuorinMetDevice.h"
+
+// Empties the history of every listed variable (the samples stay in memory).
+void ClearAllHistory(CQuorinMetDevice& device);
+
+// Appends every listed variable's Value to its history; a full history drops the sample.
+void PushAllHistory(CQuorinMetDevice& device);
+
+// Writes the history as a tab-separated file: all variables when transient is 0, the TransData
+// ones otherwise. An empty name generates one from the settings values (raising RecordIdx) and
+// stores it in RecordFile or TransientFile. A file that cannot be created is skipped silently.
+void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient);
+
+// Writes the header line: each selected variable's name and a tab, then CR LF.
+void WriteDataHeader(std::FILE* file, const CQuorinMetDevice& device, int32_t transient);
+
+// Writes sample index (0..99) of each selected variable, formatted with its Format and a tab,
+// then CR LF.
+void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index,
+                  int32_t transient);
