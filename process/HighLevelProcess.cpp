@@ -1,4 +1,172 @@
 // The high-level process machine.
 #include "process/HighLevelProcess.h"
 
-void StepHighLevel(CQuorinMetDevice&) {}
+#include <cmath>
+
+#include "model/VariableTable.h"
+#include "platform/TickCount.h"
+#include "process/DataFile.h"
+#include "process/ProcessStates.h"
+
+CHighLevelScratch HighLevelScratch;
+
+namespace {
+
+constexpr int32_t kRecordFile = 0;
+constexpr int32_t kTransientFile = 1;
+constexpr double kPercent = 100.0;
+constexpr double kSecondsPerMillisecond = 0.001;
+
+// Starts the low-level machine in state; the high-level one moves on to next.
+void driveLow(CQuorinMetDevice& device, int32_t lowState, int32_t next) {
+    device.LowState = lowState;
+    device.HighState = next;
+}
+
+// Adds a (signed) step to a set point, in double, stored as float.
+void stepSetPoint(CQuorinMetDataItem& setPoint, float step) {
+    setPoint.SetValue(static_cast<float>(static_cast<double>(setPoint.Value) + step));
+}
+
+// The larger of the current share ISet/ISetMax and, when PLoadMax > 0, the power share
+// sqrt(PLoad/PLoadMax), in percent. A negative PLoad gives no power share (NaN compares false).
+double cvProgress() {
+    const CQuorinMetVariables& v = Variables;
+    const double currentShare = static_cast<double>(v.ISet.Value) * kPercent / v.ISetMax.Value;
+    if (v.PLoadMax.Value > 0) {
+        const double powerShare =
+            kPercent * std::sqrt(static_cast<double>(v.PLoad.Value) / v.PLoadMax.Value);
+        if (powerShare > currentShare)
+            return powerShare;
+    }
+    return currentShare;
+}
+
+// State 98: test the limits, then raise ISet by one step and let it settle.
+void cvStep(CQuorinMetDevice& device) {
+    CHighLevelScratch& s = HighLevelScratch;
+    CQuorinMetVariables& v = Variables;
+    if (!(v.ISetMax.Value > 0)) {
+        driveLow(device, kLowStop, kHighIdle);
+        return;
+    }
+    s.ProcessTime = static_cast<int32_t>(platform::GetTickCount() - s.ProcessStart);
+    // Tested before the step, so the last step may pass ISetMax and its sample is recorded.
+    if (v.ISet.Value >= v.ISetMax.Value || s.ProcessTime >= kCvProcessTimeLimit) {
+        driveLow(device, kLowStop, kHighCvWrite);
+        return;
+    }
+    stepSetPoint(v.ISet, v.DeltaISet.Value);
+    v.Progress.SetValue(static_cast<float>(cvProgress()));
+    driveLow(device, kLowCurrentSettling, kHighCvSettled);
+}
+
+// State 113: step the current, ask once for measurement data and collect the first point.
+void transientStart(CQuorinMetDevice& device) {
+    CHighLevelScratch& s = HighLevelScratch;
+    CQuorinMetVariables& v = Variables;
+    s.ProcessStart = platform::GetTickCount();
+    device.TransientPoints = kTransientPoints;
+    stepSetPoint(v.ISet, v.DeltaISet.Value);
+    s.TransTimeout = static_cast<uint32_t>(device.TransientPoints) * kTransientPointTime;
+    v.LoopQueryTime.SetValue(static_cast<float>(s.TransTimeout * kSecondsPerMillisecond));
+    device.MeasDataRequest = 1;
+    driveLow(device, kLowMeasData, kHighTransientPoint);
+}
+
+// Ends a series early; MeasDataRequest is left as it is.
+void endTransientPoints(CQuorinMetDevice& device, int32_t next) {
+    device.TransientPoints = 0;
+    device.PendingValues = 0;
+    Variables.Progress.SetValue(0.0f);
+    device.HighState = next;
+}
+
+// State 114, after each MEAS DATA: record the point, then end or ask for the next one.
+void transientPoint(CQuorinMetDevice& device) {
+    CHighLevelScratch& s = HighLevelScratch;
+    PushAllHistory(device);
+    Variables.Progress.SetValue(static_cast<float>(kTransientPoints - device.TransientPoints));
+    if (device.LowState == kLowStop) {
+        // MEAS DATA timed out or the trip fired; STOP has already taken the current down.
+        endTransientPoints(device, kHighIdle);
+    } else if (platform::GetTickCount() - s.ProcessStart > s.TransTimeout) {
+        endTransientPoints(device, kHighTransientEnd);
+    } else if (device.TransientPoints > 0) {
+        --device.TransientPoints;
+        device.LowState = kLowMeasData;
+    } else {
+        device.HighState = kHighTransientEnd;
+    }
+}
+
+}  // namespace
+
+void StepHighLevel(CQuorinMetDevice& device) {
+    if (device.LowState > kLowStop)
+        return;
+
+    CQuorinMetVariables& v = Variables;
+    switch (device.HighState) {
+        case kHighStop:
+            driveLow(device, kLowStop, kHighStopDone);
+            break;
+        case kHighStopDone:
+            device.HighState = kHighIdle;
+            break;
+        case kHighAmbientRes:
+            ClearAllHistory(device);
+            v.ISet.SetValue(kAmbientResCurrent);
+            v.IAcSet.SetValue(kAmbientResCurrent);
+            driveLow(device, kLowCurrentSettling, kHighAmbientResTake);
+            break;
+        case kHighAmbientResTake:
+            v.RAmb.SetValue(v.Resistance.Value);
+            device.HighState = kHighIdle;
+            break;
+        case kHighCvStart:
+            ClearAllHistory(device);
+            HighLevelScratch.ProcessStart = platform::GetTickCount();
+            driveLow(device, kLowAmbientSettling, kHighCvSample);
+            break;
+        case kHighCvSample:
+            PushAllHistory(device);
+            device.HighState = kHighCvStep;
+            break;
+        case kHighCvStep:
+            cvStep(device);
+            break;
+        case kHighCvSettled:
+            // ISet at or below ISetMin here means STOP took the current down after the trip.
+            if (v.ISet.Value > v.ISetMin.Value) {
+                device.HighState = kHighCvSample;
+            } else {
+                driveLow(device, kLowStop, kHighCvWrite);
+            }
+            break;
+        case kHighCvWrite:
+            WriteDataFile(device, "", kRecordFile);
+            v.Progress.SetValue(0.0f);
+            device.HighState = kHighIdle;
+            break;
+        case kHighTransient:
+            ClearAllHistory(device);
+            driveLow(device, kLowCurrentSettling, kHighTransientStart);
+            break;
+        case kHighTransientStart:
+            transientStart(device);
+            break;
+        case kHighTransientPoint:
+            transientPoint(device);
+            break;
+        case kHighTransientEnd:
+            stepSetPoint(v.ISet, -v.DeltaISet.Value);
+            v.Progress.SetValue(0.0f);
+            WriteDataFile(device, "", kTransientFile);
+            device.HighState = kHighIdle;
+            break;
+        default:
+            // Idle, and codes no step enters, stay as they are.
+            break;
+    }
+}
