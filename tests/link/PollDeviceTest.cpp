@@ -1,18 +1,29 @@
 // The polling engine: receiving lines, evaluating them and choosing what each run sends.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/QuorinMetDevice.h"
 #include "link/LineProtocol.h"
 #include "link/PollDevice.h"
 #include "model/VariableTable.h"
+#include "platform/CNumeric.h"
+#include "platform/ExecutablePath.h"
 
 namespace {
 
@@ -431,6 +442,136 @@ TEST_F(DefaultList, AbsentPortStillKeepsTheBooks) {
     markAllInStep(device);
     pollDevice(device, port);
     EXPECT_EQ(device.MeasDataRequest, 0);
+    EXPECT_EQ(device.TxCount, 1);
+}
+
+// ---- pollDevice on a real pseudo-terminal ----
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kArrivalLimit = std::chrono::seconds(2);
+
+// The test plays the instrument on the master side of a pseudo-terminal; the port under test
+// opens the slave through ports/COM<pid> next to the test executable (the process id keeps
+// test processes that run at the same time apart).
+class PtyLink : public ::testing::Test {
+protected:
+    int master = -1;
+    int slave = -1;
+    std::string linkPath;
+    CQuorinMetDevice device;
+    std::unique_ptr<comport> port;
+
+    void SetUp() override {
+        char name[128] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        const std::string folder = platform::executableDir() + "ports";
+        mkdir(folder.c_str(), 0755);
+        int32_t portNo = static_cast<int32_t>(getpid());
+        linkPath = folder + "/COM" + platform::integerText(portNo);
+        unlink(linkPath.c_str());
+        ASSERT_EQ(symlink(name, linkPath.c_str()), 0) << linkPath;
+        port = std::make_unique<comport>(portNo, 115200, 8, 0, 0);
+        ASSERT_TRUE(port->present()) << name;
+        BuildDefaultTable(device);
+    }
+    void TearDown() override {
+        port.reset();
+        unlink(linkPath.c_str());
+        close(master);
+        close(slave);
+    }
+
+    // Sends bytes as the instrument and waits until all of them wait at the port.
+    void instrumentSends(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        const auto deadline = Clock::now() + kArrivalLimit;
+        int held = 0;
+        while (ioctl(slave, FIONREAD, &held) == 0 && held < static_cast<int>(bytes.size()) &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(held, static_cast<int>(bytes.size()));
+    }
+    // The next count bytes the host sent, or fewer when they do not come.
+    std::string instrumentReceives(size_t count) {
+        std::string bytes;
+        const auto deadline = Clock::now() + kArrivalLimit;
+        while (bytes.size() < count && Clock::now() < deadline) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 10) != 1)
+                continue;
+            char buffer[256];
+            const ssize_t n = read(master, buffer, std::min(sizeof buffer, count - bytes.size()));
+            if (n > 0)
+                bytes.append(buffer, static_cast<size_t>(n));
+        }
+        return bytes;
+    }
+};
+
+TEST_F(PtyLink, StartUpWriteGoesOutOnTheLine) {
+    pollDevice(device, *port);
+    EXPECT_EQ(instrumentReceives(11), "HVConEna=1\r");
+    pollDevice(device, *port);
+    EXPECT_EQ(instrumentReceives(8), "HVSet=0\r");
+    EXPECT_EQ(device.TxCount, 2);
+}
+
+TEST_F(PtyLink, RepliesAreTakenInBeforeTheRunSends) {
+    markAllInStep(device);
+    instrumentSends("ISet =125\r\nISense =7\r");
+    // GenFreq's reply arrives while a write of it is pending: the write wins.
+    Variables.GenFreq.SetValue(30);
+    instrumentSends("GenFreq =25\r");
+    pollDevice(device, *port);
+    EXPECT_EQ(device.RxCount, 3);
+    EXPECT_EQ(Variables.ISet.Value, 12.5f);
+    EXPECT_EQ(Variables.ISense.ValueRaw, 7);
+    EXPECT_EQ(Variables.GenFreq.Value, 30.0f);
+    EXPECT_EQ(instrumentReceives(11), "GenFreq=30\r");
+    pollDevice(device, *port);
+    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
+}
+
+TEST_F(PtyLink, OneRunDrainsMoreThanTheReceiveRingHolds) {
+    markAllInStep(device);
+    std::string lines;
+    for (int i = 0; i < 20; ++i)
+        lines += "VSense =" + platform::integerText(1000 + i) + "\r";
+    ASSERT_GT(lines.size(), 64u);
+    instrumentSends(lines);
+    pollDevice(device, *port);
+    EXPECT_EQ(device.RxCount, 20);
+    EXPECT_EQ(Variables.VSense.ValueRaw, 1019);
+    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
+}
+
+TEST_F(PtyLink, LineCompletedInALaterRun) {
+    markAllInStep(device);
+    device.TransientPoints = 1;
+    instrumentSends("ISet =1");
+    pollDevice(device, *port);
+    EXPECT_EQ(device.RxCount, 0);
+    instrumentSends("25\r");
+    pollDevice(device, *port);
+    EXPECT_EQ(device.RxCount, 1);
+    EXPECT_EQ(Variables.ISet.ValueRaw, 125);
+    // The suspended runs sent nothing: the first query is the next thing on the line.
+    device.TransientPoints = 0;
+    pollDevice(device, *port);
+    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
+}
+
+TEST_F(PtyLink, MeasurementDataRequestGoesOutUncounted) {
+    markAllInStep(device);
+    device.MeasDataRequest = 1;
+    device.TransientPoints = 100;
+    pollDevice(device, *port);
+    EXPECT_EQ(instrumentReceives(10), "MeasData?\r");
+    EXPECT_EQ(device.TxCount, 0);
+    pollDevice(device, *port);
+    device.TransientPoints = 0;
+    pollDevice(device, *port);
+    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
     EXPECT_EQ(device.TxCount, 1);
 }
 
