@@ -1,0 +1,256 @@
+// Tests of the history operations and the record and transient file writer.
+#include <string>
+
+#include "model/ValueFormat.h"
+#include "process/DataFile.h"
+#include "tests/process/ProcessFixture.h"
+
+namespace processtest {
+namespace {
+
+const std::filesystem::path kDataDir = QUORINMET_PROCESS_TEST_DATA;
+
+class DataFileTest : public ProcessFixture {
+protected:
+    CQuorinMetDevice& d = QuorinMetDevice;
+
+    // Three samples of every default variable: (i + 1) x 1.1 + k x 10.25 - 3 for variable i and
+    // sample k, so every column differs and some values are negative.
+    void pushDefaultSamples() {
+        for (int k = 0; k < 3; ++k) {
+            for (int32_t i = 0; i < d.Count; ++i)
+                d.Items[i]->SetValue(static_cast<float>((i + 1) * 1.1 + k * 10.25 - 3.0));
+            PushAllHistory(d);
+        }
+    }
+};
+
+// A small list of its own, for the cases the default table does not show.
+class SmallList {
+public:
+    CQuorinMetDevice device;
+    CQuorinMetDataItem a, b;
+
+    SmallList(const std::string& formatA, int32_t transData) {
+        a.Init("A", "", 0, formatA, 0, 0, 0)
+            .SetLimits("", -1e6f, 1e6f, -1e6f, 1e6f, 0, 0, transData);
+        b.Init("B", "", 0, "%0.1f", 0, 0, 0)
+            .SetLimits("", -1e6f, 1e6f, -1e6f, 1e6f, 0, 0, transData);
+        device.AddItem(a);
+        device.AddItem(b);
+    }
+
+    void push(float valueA, float valueB) {
+        a.SetValue(valueA);
+        b.SetValue(valueB);
+        PushAllHistory(device);
+    }
+};
+
+// The golden files hold what the measurement evaluation tools read: a difference means a
+// changed column order, header, number format, field separator or line end, and every
+// script that parses these files would have to change with it.
+TEST_F(DataFileTest, RecordFileOfTheDefaultTableMatchesItsGoldenFile) {
+    pushDefaultSamples();
+    WriteDataFile(d, "out.dat", 0);
+    EXPECT_EQ(readBytes("out.dat"), readBytes(kDataDir / "record_default.dat"));
+}
+
+TEST_F(DataFileTest, TransientFileOfTheDefaultTableMatchesItsGoldenFile) {
+    pushDefaultSamples();
+    WriteDataFile(d, "out.dat", 1);
+    EXPECT_EQ(readBytes("out.dat"), readBytes(kDataDir / "trans_default.dat"));
+}
+
+TEST_F(DataFileTest, GoldenFilesAreReadable) {
+    // Guards the two tests above against comparing two empty texts.
+    EXPECT_EQ(lineCount(kDataDir / "record_default.dat"), 4);
+    EXPECT_EQ(lineCount(kDataDir / "trans_default.dat"), 4);
+}
+
+struct NameCase {
+    int32_t transient;
+    int32_t addIdx;
+    int32_t addDateTime;
+    int32_t idxBefore;
+    uint32_t stamp;
+    const char* name;
+};
+
+const NameCase kNameCases[] = {
+    {0, 0, 0, 6, 45000, "record.dat"},      {1, 0, 0, 6, 45000, "trans.dat"},
+    {0, 1, 0, 6, 45000, "record_0007.dat"}, {0, 1, 1, 6, 3912345678u, "record_0007_3912345678.dat"},
+    {1, 1, 0, 6, 45000, "trans_0007.dat"},  {1, 0, 1, 6, 45000, "trans_45000.dat"},
+    {0, 1, 0, 9999, 0, "record_10000.dat"}, {1, 1, 1, -1, 0, "trans_0000_0.dat"},
+};
+
+TEST_F(DataFileTest, GeneratedNamesFollowTheSettings) {
+    for (const NameCase& c : kNameCases) {
+        SCOPED_TRACE(c.name);
+        resetGlobals();
+        Settings.AddRecordIdx = c.addIdx;
+        Settings.AddRecordDateTime = c.addDateTime;
+        Settings.RecordIdx = c.idxBefore;
+        Controller.DateTimeStamp = c.stamp;
+        WriteDataFile(d, "", c.transient);
+        EXPECT_EQ(Settings.RecordIdx, c.idxBefore + 1);
+        const CQuorinMetSettings defaults;
+        EXPECT_EQ(c.transient ? Settings.TransientFile : Settings.RecordFile, c.name);
+        EXPECT_EQ(c.transient ? Settings.RecordFile : Settings.TransientFile,
+                  c.transient ? defaults.RecordFile : defaults.TransientFile);
+        EXPECT_EQ(Settings.RecordDateTime,
+                  c.addDateTime ? std::to_string(c.stamp) : defaults.RecordDateTime);
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.name));
+    }
+}
+
+TEST_F(DataFileTest, OneIndexServesBothKinds) {
+    Settings.AddRecordDateTime = 0;
+    WriteDataFile(d, "", 0);
+    WriteDataFile(d, "", 1);
+    EXPECT_EQ(Settings.RecordFile, "record_0001.dat");
+    EXPECT_EQ(Settings.TransientFile, "trans_0002.dat");
+    EXPECT_EQ(dataFileCount(), 2);
+}
+
+TEST_F(DataFileTest, WithoutNamePartsEachRunOverwritesItsFile) {
+    Settings.AddRecordIdx = 0;
+    Settings.AddRecordDateTime = 0;
+    pushDefaultSamples();
+    WriteDataFile(d, "", 0);
+    ClearAllHistory(d);
+    WriteDataFile(d, "", 0);
+    EXPECT_EQ(Settings.RecordIdx, 2);
+    EXPECT_EQ(dataFileCount(), 1);
+    EXPECT_EQ(lineCount("record.dat"), 1);
+}
+
+TEST_F(DataFileTest, AGivenNameIsUsedUnchangedAndLeavesTheSettingsAlone) {
+    WriteDataFile(d, "my run.txt", 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file("my run.txt"));
+    EXPECT_EQ(Settings.RecordIdx, 0);
+    EXPECT_EQ(Settings.RecordFile, CQuorinMetSettings{}.RecordFile);
+    EXPECT_EQ(Settings.RecordDateTime, "");
+}
+
+struct FormatCase {
+    const char* name;
+    std::string format;
+    std::string text;
+};
+
+// The value 1.5 written with A's Format, then B (1.5 with "%0.1f").
+const FormatCase kFormatCases[] = {
+    {"no conversion", "abc", "abc\t1.5\t\r\n"},
+    {"escaped percent", "%% of", "% of\t1.5\t\r\n"},
+    {"empty format", "", "\t1.5\t\r\n"},
+    {"width and precision", "%08.3f", "0001.500\t1.5\t\r\n"},
+    {"writes through a pointer", "%n", "1.5\t1.5\t\r\n"},
+    {"reads a string", "%s", "1.5\t1.5\t\r\n"},
+    {"two conversions", "%f %f", "1.5\t1.5\t\r\n"},
+    {"integer conversion", "%d", "1.5\t1.5\t\r\n"},
+    {"huge width", "%999999f", "1.5\t1.5\t\r\n"},
+    {"star width", "%*f", "1.5\t1.5\t\r\n"},
+    {"long literal text is cut", std::string(200, 'x') + "%0.1f",
+     std::string(kMaxValueTextLength, 'x') + "\t1.5\t\r\n"},
+};
+
+TEST_F(DataFileTest, EveryFormatTextIsWrittenSafely) {
+    for (const FormatCase& c : kFormatCases) {
+        SCOPED_TRACE(c.name);
+        SmallList list(c.format, 0);
+        list.push(1.5f, 1.5f);
+        WriteDataFile(list.device, "out.dat", 0);
+        EXPECT_EQ(readBytes("out.dat"), "A\tB\t\r\n" + c.text);
+    }
+}
+
+TEST_F(DataFileTest, EmptyHistoryGivesTheHeaderOnly) {
+    WriteDataFile(d, "out.dat", 1);
+    EXPECT_EQ(readBytes("out.dat"), "ISense\tVSense\tIAc\tVAc\tRDc\tRAc\tPLoad\tTime\t\r\n");
+}
+
+TEST_F(DataFileTest, TransientFileWithoutTransDataVariablesHasBareLineEnds) {
+    SmallList list("%0.1f", 0);
+    for (int k = 0; k < 3; ++k)
+        list.push(1.0f, 2.0f);
+    WriteDataFile(list.device, "out.dat", 1);
+    EXPECT_EQ(readBytes("out.dat"), "\r\n\r\n\r\n\r\n");
+}
+
+TEST_F(DataFileTest, EmptyListCreatesAnEmptyFile) {
+    CQuorinMetDevice empty;
+    WriteDataFile(empty, "out.dat", 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file("out.dat"));
+    EXPECT_EQ(std::filesystem::file_size("out.dat"), 0u);
+}
+
+TEST_F(DataFileTest, RowsFollowTheFirstVariablesSampleCount) {
+    SmallList list("%0.0f", 1);
+    list.push(1, 10);
+    list.push(2, 20);
+    list.b.PushHistory();
+    WriteDataFile(list.device, "out.dat", 0);
+    EXPECT_EQ(readBytes("out.dat"), "A\tB\t\r\n1\t10.0\t\r\n2\t20.0\t\r\n");
+
+    // A count outside 0..100 (the field is public) never reads past the history.
+    for (int32_t count : {150, -3}) {
+        list.a.HistoryCount = count;
+        WriteDataFile(list.device, "out.dat", 0);
+        EXPECT_EQ(lineCount("out.dat"), count > 0 ? kHistorySize + 1 : 1);
+    }
+}
+
+TEST_F(DataFileTest, AFullHistoryKeepsItsFirstHundredSamples) {
+    SmallList list("%0.0f", 1);
+    for (int k = 0; k < 101; ++k)
+        list.push(static_cast<float>(k), 0);
+    EXPECT_EQ(list.a.HistoryCount, kHistorySize);
+    EXPECT_EQ(list.a.History[kHistorySize - 1], 99.0f);
+    WriteDataFile(list.device, "out.dat", 1);
+    EXPECT_EQ(lineCount("out.dat"), kHistorySize + 1);
+}
+
+TEST_F(DataFileTest, PushAllHistorySkipsNoVariable) {
+    SmallList list("%0.0f", 1);
+    list.a.HistoryCount = kHistorySize;
+    list.b.HistoryCount = 5;
+    list.push(7, 8);
+    EXPECT_EQ(list.a.HistoryCount, kHistorySize);
+    EXPECT_EQ(list.b.HistoryCount, 6);
+    EXPECT_EQ(list.b.History[5], 8.0f);
+}
+
+TEST_F(DataFileTest, ClearAllHistoryKeepsTheSamplesInMemory) {
+    pushDefaultSamples();
+    const float first = Variables.ISet.History[0];
+    ClearAllHistory(d);
+    for (int32_t i = 0; i < d.Count; ++i)
+        EXPECT_EQ(d.Items[i]->HistoryCount, 0);
+    EXPECT_EQ(Variables.ISet.History[0], first);
+}
+
+TEST_F(DataFileTest, AnUncreatableGeneratedFileStillChangesTheSettings) {
+    Controller.DateTimeStamp = 12345;
+    // A folder of that name: creating the file fails even for root.
+    ASSERT_TRUE(std::filesystem::create_directory("record_0001_12345.dat"));
+    pushDefaultSamples();
+    WriteDataFile(d, "", 0);
+    EXPECT_EQ(Settings.RecordIdx, 1);
+    EXPECT_EQ(Settings.RecordDateTime, "12345");
+    EXPECT_EQ(Settings.RecordFile, "record_0001_12345.dat");
+    EXPECT_TRUE(std::filesystem::is_empty("record_0001_12345.dat"));
+}
+
+TEST_F(DataFileTest, AFileInAMissingFolderIsSkippedSilently) {
+    // The parent is a regular file, so the path cannot be created even for root.
+    { std::ofstream("plain") << "keep"; }
+    pushDefaultSamples();
+    WriteDataFile(d, "plain/record.dat", 0);
+    EXPECT_EQ(readBytes("plain"), "keep");
+    EXPECT_EQ(Settings.RecordIdx, 0);
+    EXPECT_EQ(dataFileCount(), 0);
+}
+
+}  // namespace
+}  // namespace processtest
