@@ -72,7 +72,8 @@ void CQuorinMetDataItem::SetDiscLabels(int32_t discVals, const std::string& labe
 
 CQuorinMetDataItem& CQuorinMetDataItem::SetValue(float value) {
     Value = value;
-    ++ChangeCount;
+    // Counters wrap silently after 2^32 changes; the signed differences stay meaningful.
+    ChangeCount = static_cast<int32_t>(static_cast<uint32_t>(ChangeCount) + 1u);
     Evaluate();
     return *this;
 }

@@ -81,6 +81,13 @@ TEST(DataItemChange, EveryAssignmentCounts) {
     EXPECT_EQ(item.ChangeCount, 5);
 }
 
+TEST(DataItemChange, CounterWrapsWithoutOverflow) {
+    CQuorinMetDataItem item;
+    item.ChangeCount = INT32_MAX;
+    item.SetValue(1);
+    EXPECT_EQ(item.ChangeCount, INT32_MIN);
+}
+
 TEST(DataItemInit, RestartsCountersAndKeepsOtherFields) {
     CQuorinMetDataItem item;
     item.ValueNom = 3;
