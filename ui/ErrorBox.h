@@ -1,0 +1,15 @@
+// The error box that shows the operator an error escaping an event, one box at a time.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Shows how a message reaches the operator; the default is a modal message box.
+using ErrorPresenter = std::function<void(const QString& message)>;
+
+// Shows the message unless an error box is already open: a failing timer tick would otherwise
+// stack a new box on the open one every 20 ms.
+void showErrorBox(const QString& message);
+
+// Replaces the presenter (tests record the messages); an empty one restores the message box.
+void setErrorPresenter(ErrorPresenter presenter);

@@ -1,0 +1,24 @@
+// Closes the main window as the operator would when SIGTERM, SIGINT or SIGHUP arrives.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+// The signal handler only writes the signal number into a pipe; the event loop reads it and
+// closes the window, so the close handler runs on the GUI thread and writes the settings.
+// One instance at a time; it restores the default handlers when destroyed.
+class SignalCloser : public QObject {
+public:
+    explicit SignalCloser(QWidget* window);
+    ~SignalCloser() override;
+    SignalCloser(const SignalCloser&) = delete;
+    SignalCloser& operator=(const SignalCloser&) = delete;
+
+private:
+    void closeWindow();
+
+    QWidget* Window;
+    QSocketNotifier* Notifier = nullptr;
+};
