@@ -1,0 +1,37 @@
+// The About page: the information text from "quorin_web.rtf" in the current folder.
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <fstream>
+#include <iterator>
+
+#include "platform/ExecutablePath.h"
+#include "ui/RtfToHtml.h"
+#include "ui/UnitQuorinMetMain.h"
+
+namespace {
+
+constexpr const char* kAboutFile = "quorin_web.rtf";
+
+}  // namespace
+
+void TForm1::createAboutPage() {
+    RichEdit1 = new QTextBrowser(TabSheet4);
+    RichEdit1->setObjectName("RichEdit1");
+    RichEdit1->setAccessibleName("About");
+    RichEdit1->setOpenExternalLinks(true);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TabSheet4->setCursor(Qt::PointingHandCursor);
+    RichEdit1->viewport()->setCursor(Qt::PointingHandCursor);
+    auto* fill = new QVBoxLayout(TabSheet4);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(RichEdit1);
+}
+
+void TForm1::loadAboutText() {
+    if (!platform::fileExists(kAboutFile))
+        return;
+    std::ifstream file(kAboutFile, std::ios::binary);
+    const std::string rtf{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    RichEdit1->setHtml(QString::fromUtf8(rtfToHtml(rtf)));
+}
