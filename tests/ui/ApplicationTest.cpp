@@ -1,0 +1,143 @@
+// Tests of the program entry's parts: the error box around events, the signal close, texts, fonts.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QWidget>
+#include <csignal>
+#include <stdexcept>
+
+#include "UiFixture.h"
+#include "ui/Fonts.h"
+#include "ui/SignalCloser.h"
+#include "ui/Text1252.h"
+
+namespace {
+
+// An object whose event handler fails the way the test chooses.
+class Failing : public QObject {
+public:
+    std::function<void()> Fail;
+
+protected:
+    bool event(QEvent*) override {
+        Fail();
+        return true;
+    }
+};
+
+class ApplicationTest : public UiFixture {
+protected:
+    // Delivers an event to the object through the application's event dispatch.
+    static bool deliver(QObject& receiver) {
+        QEvent event(QEvent::User);
+        return QCoreApplication::sendEvent(&receiver, &event);
+    }
+};
+
+TEST_F(ApplicationTest, ExceptionFromAnEventIsShownAndTheProgramGoesOn) {
+    Failing failing;
+    failing.Fail = [] { throw std::runtime_error("Unable to write to /x/y.dsf"); };
+    EXPECT_FALSE(deliver(failing));
+    failing.Fail = [] {};
+    EXPECT_TRUE(deliver(failing));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "Unable to write to /x/y.dsf");
+}
+
+TEST_F(ApplicationTest, NonStandardExceptionIsShownWithAnEmptyMessage) {
+    Failing failing;
+    failing.Fail = [] { throw 42; };
+    deliver(failing);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Errors[0].isEmpty());
+}
+
+TEST_F(ApplicationTest, ErrorsWhileABoxIsOpenAreNotStacked) {
+    Failing inner;
+    inner.Fail = [] { throw std::runtime_error("second"); };
+    // The open box runs its own event loop, in which the failing timer fires again.
+    setErrorPresenter([&](const QString& message) {
+        Errors.push_back(message);
+        deliver(inner);
+    });
+    Failing outer;
+    outer.Fail = [] { throw std::runtime_error("first"); };
+
+    deliver(outer);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "first");
+
+    deliver(outer);
+    EXPECT_EQ(Errors.size(), 2u) << "the next error after the box closed is shown again";
+}
+
+class ClosingWindow : public QWidget {
+public:
+    int Closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++Closes;
+        event->accept();
+    }
+};
+
+class SignalCloseTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalCloseTest, SignalClosesTheWindowFromTheEventLoop) {
+    ClosingWindow window;
+    window.show();
+    const SignalCloser closer(&window);
+
+    ASSERT_EQ(std::raise(GetParam()), 0);
+    EXPECT_EQ(window.Closes, 0) << "the handler itself must not touch the window";
+    // The handler has written the pipe already; each pass polls it without waiting.
+    for (int pass = 0; pass < 10 && window.Closes == 0; ++pass)
+        QCoreApplication::processEvents();
+
+    EXPECT_EQ(window.Closes, 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalCloseTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+TEST(Text1252Test, DecodesTheCodePage) {
+    struct Case {
+        const char* Bytes;
+        const char* Utf8;
+    };
+    const Case cases[] = {
+        {"\xB0"
+         "C",
+         "\u00B0C"},
+        {"\x80", "\u20AC"},
+        {"\x96\x9F", "\u2013\u0178"},
+        {"\x81", "\u0081"},
+        {"\xE4\xFF", "\u00E4\u00FF"},
+        {"mA", "mA"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fromWin1252(c.Bytes), QString::fromUtf8(c.Utf8)) << c.Bytes;
+        EXPECT_EQ(toWin1252(QString::fromUtf8(c.Utf8)), c.Bytes) << c.Bytes;
+    }
+}
+
+TEST(Text1252Test, EveryByteSurvivesTheRoundTrip) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all.push_back(static_cast<char>(byte));
+    EXPECT_EQ(toWin1252(fromWin1252(all)), all);
+}
+
+TEST(Text1252Test, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    EXPECT_EQ(toWin1252(QString::fromUtf8("\u03A9 \u0080")), "? ?");
+}
+
+TEST(FontsTest, WindowsFamiliesResolveToTheirMetricTwins) {
+    EXPECT_EQ(QFontInfo(windowsFont("Arial", 13)).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(windowsFont("Arial Narrow", 40)).family(), "Liberation Sans Narrow");
+    EXPECT_EQ(windowsFont("Arial", 16, true).pixelSize(), 16);
+    EXPECT_TRUE(windowsFont("Arial", 16, true).bold());
+}
+
+}  // namespace

@@ -1,0 +1,550 @@
+// Tests of the main window: layout, Config page, grid write-back, data set files and processes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <ostream>
+
+#include "UiFixture.h"
+#include "model/VariableColumns.h"
+#include "platform/ExecutablePath.h"
+#include "store/SettingsFile.h"
+#include "ui/UnitQuorinMetMain.h"
+#include "ui/UnitQuorinMetVarFrame.h"
+
+namespace {
+
+const QColor kPortMissingColour(255, 128, 128);
+
+class MainWindowTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        Form = std::make_unique<TForm1>();
+        Form->Timer1->stop();
+    }
+
+    void TearDown() override {
+        Form.reset();
+        QuorinMetVars.IniFile.reset();
+        UiFixture::TearDown();
+    }
+
+    // One controller cycle with the link held off, so no port is opened and no restart runs.
+    void tickWithoutLink() {
+        Controller.LastPortNo = Settings.ComPortNo;
+        Controller.LinkHoldOff = 1000;
+        Tick();
+    }
+
+    QString cell(int row, int column) const {
+        const QTableWidgetItem* item = Form->StringGrid1->item(row, column);
+        return item != nullptr ? item->text() : QString();
+    }
+
+    std::unique_ptr<TForm1> Form;
+};
+
+TEST_F(MainWindowTest, LayoutFollowsTheDesign) {
+    EXPECT_EQ(Form->windowTitle(), "QuorinMet");
+    EXPECT_EQ(Form->Panel1->geometry(), QRect(0, 0, 305, 649));
+    EXPECT_EQ(Form->ComboBox3->parentWidget(), Form->Panel1);
+    EXPECT_EQ(Form->ComboBox3->width(), 273);
+    EXPECT_EQ(Form->ComboBox3->font().pixelSize(), 19);
+    ASSERT_EQ(Form->ComboBox3->count(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Form->ComboBox3->itemText(i), GroupNames[i]);
+    for (int k = 0; k < kPanelCount; ++k) {
+        const TQuorinMetVarFrame* panel = Form->QuorinMetVarFrame[k];
+        EXPECT_EQ(panel->objectName(), QString("QuorinMetVarFrame%1").arg(k + 1));
+        EXPECT_EQ(panel->parentWidget(), Form->Panel1);
+        EXPECT_EQ(panel->y(), 64 + 56 * k);
+        EXPECT_EQ(panel->size(), QSize(289, 56));
+        EXPECT_EQ(Form->PanelTable[k], panel);
+    }
+    EXPECT_EQ(Form->PageControl1->geometry(), QRect(312, 0, 513, 649));
+    const char* const pages[] = {"Config", "DataSet", "Process", "About"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Form->PageControl1->tabText(i), pages[i]);
+    EXPECT_EQ(Form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(Form->font().family(), "Arial");
+    EXPECT_EQ(Form->font().pixelSize(), 13);
+    EXPECT_EQ(Form->Timer1->interval(), 20);
+    EXPECT_EQ(Form->Timer1->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(Form->ProgressBar1->minimum(), 0);
+    EXPECT_EQ(Form->ProgressBar1->maximum(), 100);
+}
+
+TEST_F(MainWindowTest, ElementsCarryTheirNamesCaptionsAndAccessibleNames) {
+    struct Button {
+        const char* Name;
+        const char* Caption;
+    };
+    const Button buttons[] = {
+        {"Button1", "Apply"},
+        {"Button5", "Cancel"},
+        {"Button4", "New"},
+        {"Button6", "Load"},
+        {"Button7", "Save"},
+        {"Button8", "Save As..."},
+        {"Button9", "Default"},
+        {"Button2", "Start"},
+        {"Button3", "Stop"},
+        {"Button10", "Ambient Resistance"},
+        {"Button11", "Current-Voltage Char"},
+        {"Button12", "Transient Response"},
+    };
+    for (const Button& b : buttons) {
+        const auto* button = Form->findChild<QPushButton*>(b.Name);
+        ASSERT_NE(button, nullptr) << b.Name;
+        EXPECT_EQ(button->text(), b.Caption);
+    }
+    struct Named {
+        QWidget* Widget;
+        const char* Name;
+        const char* Caption;
+    };
+    const Named named[] = {
+        {Form->Edit1, "Edit1", "ComPortNo"},
+        {Form->Edit2, "Edit2", "DataSetFile"},
+        {Form->Edit3, "Edit3", "RecordFile"},
+        {Form->Edit4, "Edit4", "TransientFile"},
+        {Form->Edit5, "Edit5", "RecordIdx"},
+        {Form->Edit6, "Edit6", "RecordDateTime"},
+        {Form->ComboBox1, "ComboBox1", "Low Level Process"},
+        {Form->ComboBox2, "ComboBox2", "High Level Process"},
+        {Form->ProgressBar1, "ProgressBar1", "Progress"},
+    };
+    for (const Named& n : named) {
+        EXPECT_EQ(n.Widget->objectName(), n.Name);
+        EXPECT_EQ(n.Widget->accessibleName(), n.Caption) << n.Name;
+    }
+    EXPECT_EQ(Form->CheckBox1->text(), "AddRecordIdx");
+    EXPECT_EQ(Form->CheckBox2->text(), "AddRecordDateTime");
+    EXPECT_EQ(Form->CheckBox3->text(), "LoadDataSet");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Form->ComboBox1->itemText(i), LowStateNames[i]);
+        EXPECT_EQ(Form->ComboBox2->itemText(i), HighStateNames[i]);
+    }
+}
+
+TEST_F(MainWindowTest, GridShowsTheHeaderAndOneRowPerVariable) {
+    QTableWidget& grid = *Form->StringGrid1;
+    ASSERT_EQ(grid.columnCount(), 26);
+    for (int j = 0; j < 26; ++j)
+        EXPECT_EQ(grid.horizontalHeaderItem(j)->text(), ColumnNames[j]);
+    ASSERT_EQ(grid.rowCount(), 34);
+    EXPECT_EQ(cell(0, 0), "HVConEna");
+    EXPECT_EQ(cell(33, 0), "LoopQueryTime");
+    EXPECT_EQ(cell(2, 1).toStdString(), Variables.ISet.ColumnText(1));
+    EXPECT_EQ(cell(26, 2), QString::fromUtf8("\u00B0C"));
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), 80);
+    EXPECT_EQ(grid.rowHeight(0), 20);
+    EXPECT_EQ(grid.size(), QSize(505, 545));
+}
+
+TEST_F(MainWindowTest, StartupBindsTheCheckBoxesFromTheSettings) {
+    Form.reset();
+    Settings.AddRecordIdx = 0;
+    Settings.AddRecordDateTime = 1;
+    Settings.LoadDataSet = 1;
+    Settings.ActPage = 3;
+    Form = std::make_unique<TForm1>();
+    Form->Timer1->stop();
+    EXPECT_FALSE(Form->CheckBox1->isChecked());
+    EXPECT_TRUE(Form->CheckBox2->isChecked());
+    EXPECT_TRUE(Form->CheckBox3->isChecked());
+    EXPECT_EQ(Form->ComboBox3->currentIndex(), 3);
+}
+
+TEST_F(MainWindowTest, AboutPageShowsTheRtfFileOfTheCurrentFolder) {
+    EXPECT_TRUE(Form->RichEdit1->toPlainText().isEmpty());
+    QTemporaryDir folder;
+    QFile about(folder.filePath("quorin_web.rtf"));
+    ASSERT_TRUE(about.open(QIODevice::WriteOnly));
+    about.write("{\\rtf1\\ansi {\\b QuorinMet} heater bench\\par}");
+    about.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+
+    Form = std::make_unique<TForm1>();
+    QDir::setCurrent(previous);
+    Form->Timer1->stop();
+
+    EXPECT_TRUE(Form->RichEdit1->toPlainText().contains("QuorinMet heater bench"));
+}
+
+TEST_F(MainWindowTest, TickChoosesThePanelsOfTheSelectedGroup) {
+    QTest::keyClick(Form->ComboBox3, Qt::Key_Down);
+    QTest::keyClick(Form->ComboBox3, Qt::Key_Down);
+    ASSERT_EQ(Settings.ActPage, 2);  // "Modulation"
+
+    tickWithoutLink();
+
+    int shown = 0;
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
+        if ((QuorinMetDevice.Items[i]->TabMask & 4) != 0)
+            ++shown;
+    ASSERT_LT(shown, kPanelCount);
+    EXPECT_EQ(Controller.PanelsInUse, shown);
+    EXPECT_EQ(Form->PanelTable[0]->Variable, &Variables.ISet);
+    EXPECT_EQ(Form->PanelTable[0]->Label1->text(), "ISet");
+    EXPECT_FALSE(Form->PanelTable[shown - 1]->isHidden());
+    EXPECT_TRUE(Form->PanelTable[shown]->isHidden());
+}
+
+struct StartCase {
+    int LowItem;
+    int HighItem;
+    int32_t LowState;
+    int32_t HighState;
+};
+
+std::ostream& operator<<(std::ostream& out, const StartCase& c) {
+    return out << "items " << c.LowItem << ", " << c.HighItem;
+}
+
+class StartTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartTest, StartSetsTheCodesOfTheSelectedItems) {
+    const StartCase& c = GetParam();
+    QuorinMetDevice.LowState = 99;
+    QuorinMetDevice.HighState = 99;
+    Form->ComboBox1->setCurrentIndex(c.LowItem);
+    Form->ComboBox2->setCurrentIndex(c.HighItem);
+    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    EXPECT_EQ(QuorinMetDevice.LowState, c.LowState);
+    EXPECT_EQ(QuorinMetDevice.HighState, c.HighState);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, StartTest,
+                         ::testing::Values(StartCase{0, 0, 0, 0}, StartCase{1, 1, 16, 16},
+                                           StartCase{2, 3, 32, 96}, StartCase{4, 4, 64, 112},
+                                           StartCase{3, 2, 48, 80}));
+
+TEST_F(MainWindowTest, StopStopsTheLowLevelAndIdlesTheHighLevelProcess) {
+    QuorinMetDevice.LowState = 48;
+    QuorinMetDevice.LowDelay = 700;
+    QuorinMetDevice.HighState = 97;
+    QTest::mouseClick(Form->Button3, Qt::LeftButton);
+    EXPECT_EQ(QuorinMetDevice.LowState, 16);
+    EXPECT_EQ(QuorinMetDevice.LowDelay, 0);
+    EXPECT_EQ(QuorinMetDevice.HighState, 0);
+}
+
+struct ProcessButtonCase {
+    int32_t ShownLow;
+    int32_t ShownHigh;
+    int Button;  // 10, 11 or 12
+    int32_t HighState;
+};
+
+std::ostream& operator<<(std::ostream& out, const ProcessButtonCase& c) {
+    return out << "Button" << c.Button << " with shown states " << c.ShownLow << ", "
+               << c.ShownHigh;
+}
+
+class ProcessButtonTest : public MainWindowTest,
+                          public ::testing::WithParamInterface<ProcessButtonCase> {};
+
+TEST_P(ProcessButtonTest, ActsOnlyWhileBothShownStatesAreIdle) {
+    const ProcessButtonCase& c = GetParam();
+    Controller.ShownLowState = c.ShownLow;
+    Controller.ShownHighState = c.ShownHigh;
+    QuorinMetDevice.HighState = 5;
+    QPushButton* buttons[] = {Form->Button10, Form->Button11, Form->Button12};
+    QTest::mouseClick(buttons[c.Button - 10], Qt::LeftButton);
+    EXPECT_EQ(QuorinMetDevice.HighState, c.HighState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ProcessButtonTest,
+    ::testing::Values(ProcessButtonCase{0, 0, 10, 80}, ProcessButtonCase{0, 0, 11, 96},
+                      ProcessButtonCase{0, 0, 12, 112}, ProcessButtonCase{16, 0, 10, 5},
+                      ProcessButtonCase{0, 17, 11, 5}, ProcessButtonCase{64, 96, 12, 5}));
+
+TEST_F(MainWindowTest, ProcessButtonRightAfterStartReplacesTheStartedState) {
+    Form->ComboBox2->setCurrentIndex(2);
+    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    ASSERT_EQ(QuorinMetDevice.HighState, 80);
+    QTest::mouseClick(Form->Button11, Qt::LeftButton);
+    EXPECT_EQ(QuorinMetDevice.HighState, 96);
+}
+
+TEST_F(MainWindowTest, EnterInTheValueColumnStoresTheTypedValueWithoutRedraw) {
+    Form->show();
+    QTableWidget& grid = *Form->StringGrid1;
+    constexpr int kISetRow = 2;
+    grid.setCurrentCell(kISetRow, kColValue);
+    ASSERT_EQ(Form->SelectedCol, kColValue);
+    ASSERT_EQ(Form->SelectedRow, kISetRow + 1);
+    grid.editItem(grid.item(kISetRow, kColValue));
+    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const int32_t sent = Variables.ISet.SyncCount;
+
+    editor->selectAll();
+    QTest::keyClicks(editor, "12.50");
+    EXPECT_EQ(Controller.GridHoldOff, 5000);
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    EXPECT_EQ(Controller.GridHoldOff, 0);
+    EXPECT_FLOAT_EQ(Variables.ISet.Value, 12.5f);
+    EXPECT_EQ(Variables.ISet.GridCount, Variables.ISet.ChangeCount);
+    EXPECT_EQ(Variables.ISet.SyncCount, sent) << "the change stays pending for the instrument";
+    tickWithoutLink();
+    // A redraw would have written the formatted "12.5".
+    EXPECT_EQ(cell(kISetRow, kColValue), "12.50");
+}
+
+TEST_F(MainWindowTest, EnterInAnotherColumnStoresThatColumnOnly) {
+    QTableWidget& grid = *Form->StringGrid1;
+    constexpr int kRow = 3;  // IAcSet
+    constexpr int kUnit = 2;
+    grid.setCurrentCell(kRow, kUnit);
+    grid.item(kRow, kUnit)->setText("uA");
+    grid.item(kRow + 1, kUnit)->setText("kHz");
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(Variables.IAcSet.Unit, "uA");
+    EXPECT_EQ(Variables.GenFreq.Unit, "Hz");
+}
+
+TEST_F(MainWindowTest, EnterBeforeAnySelectionStoresColumnZeroOfEveryVariable) {
+    ASSERT_EQ(Form->SelectedRow, 0);
+    ASSERT_EQ(Form->SelectedCol, 0);
+    for (int row = 0; row < QuorinMetDevice.Count; ++row)
+        Form->StringGrid1->item(row, 0)->setText(QString("V%1").arg(row));
+    Form->StringGrid1->item(0, 1)->setText("0");  // other columns are not stored
+
+    QTest::keyClick(Form->StringGrid1, Qt::Key_Return);
+
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
+        EXPECT_EQ(QuorinMetDevice.Items[i]->VarName, "V" + std::to_string(i));
+    EXPECT_FLOAT_EQ(Variables.HVConEna.Value, 1.0f);
+}
+
+TEST_F(MainWindowTest, AnyOtherGridKeyHoldsTheRedraw) {
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Shift, Qt::Key_A}) {
+        Controller.GridHoldOff = 0;
+        QTest::keyClick(Form->StringGrid1, key);
+        EXPECT_EQ(Controller.GridHoldOff, 5000) << key;
+    }
+}
+
+TEST_F(MainWindowTest, ShowSettingsFillsTheConfigPage) {
+    Settings.ComPortNo = 4;
+    Settings.DataSetFile = "/data/sets/a.dsf";
+    Settings.RecordFile = "rec.dat";
+    Settings.TransientFile = "tr.dat";
+    Settings.RecordIdx = -12;
+    Settings.RecordDateTime = "3912345678";
+    Controller.OpenPortNo = 4;
+    Variables.Progress.SetValue(42.9f);
+
+    Form->ShowSettings();
+
+    EXPECT_EQ(Form->Edit1->text(), "4");
+    EXPECT_NE(Form->Edit1->palette().color(QPalette::Base), kPortMissingColour);
+    EXPECT_EQ(Form->Edit2->text(), "/data/sets/a.dsf");
+    EXPECT_EQ(Form->Edit3->text(), "rec.dat");
+    EXPECT_EQ(Form->Edit4->text(), "tr.dat");
+    EXPECT_EQ(Form->Edit5->text(), "-12");
+    EXPECT_EQ(Form->Edit6->text(), "3912345678");
+    EXPECT_EQ(Form->ProgressBar1->value(), 42);
+}
+
+TEST_F(MainWindowTest, PortNumberBoxIsLightRedWhileNoPortIsOpen) {
+    for (const int32_t openPort : {-1, 0, 2}) {
+        Controller.OpenPortNo = openPort;
+        Form->ShowSettings();
+        EXPECT_EQ(Form->Edit1->palette().color(QPalette::Base) == kPortMissingColour, openPort <= 0)
+            << openPort;
+    }
+}
+
+TEST_F(MainWindowTest, ProgressBarKeepsTheValueWithinItsRange) {
+    struct Case {
+        float Value;
+        int Position;
+    };
+    for (const Case& c : {Case{-5, 0}, Case{99.99f, 99}, Case{250, 100}, Case{0.5f, 0}}) {
+        Variables.Progress.Value = c.Value;
+        Form->ShowSettings();
+        EXPECT_EQ(Form->ProgressBar1->value(), c.Position) << c.Value;
+    }
+}
+
+TEST_F(MainWindowTest, PortDeviceIsShownBesideThePortNumber) {
+    const std::string ports = platform::executableDir() + "ports";
+    QDir().mkpath(QString::fromStdString(ports));
+    const QString link = QString::fromStdString(ports + "/COM97");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link("/dev/null", link));
+    Settings.ComPortNo = 97;
+
+    Form->ShowSettings();
+    const QString shown = Form->PortDeviceLabel->text();
+    QFile::remove(link);
+
+    EXPECT_EQ(shown, QString::fromUtf8("\u2192 /dev/null"));
+    Settings.ComPortNo = 0;
+    Form->ShowSettings();
+    EXPECT_EQ(Form->PortDeviceLabel->text(), "");
+}
+
+TEST_F(MainWindowTest, KeyInAConfigEditHoldsTheRefresh) {
+    for (QLineEdit* edit :
+         {Form->Edit1, Form->Edit2, Form->Edit3, Form->Edit4, Form->Edit5, Form->Edit6}) {
+        Controller.EditHoldOff = 0;
+        QTest::keyClick(edit, Qt::Key_Delete);
+        EXPECT_EQ(Controller.EditHoldOff, 5000) << edit->objectName().toStdString();
+    }
+    QTest::keyClicks(Form->Edit3, "x");
+    Settings.RecordFile = "changed.dat";
+    tickWithoutLink();
+    EXPECT_EQ(Controller.EditHoldOff, 4980);
+    EXPECT_EQ(Form->Edit3->text(), "record0000.datx");
+}
+
+TEST_F(MainWindowTest, ApplyStoresTheConfigPageAndCancelRestoresIt) {
+    Form->Edit1->setText("7");
+    QTest::keyClicks(Form->Edit3, "x");
+    Form->CheckBox1->setChecked(false);
+    Form->CheckBox3->setChecked(true);
+    Form->PageControl1->setCurrentIndex(2);
+    Form->move(40, 30);
+
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+
+    EXPECT_EQ(Controller.EditHoldOff, 0);
+    EXPECT_EQ(Settings.ComPortNo, 7);
+    EXPECT_EQ(Settings.RecordFile, "record0000.datx");
+    EXPECT_EQ(Settings.AddRecordIdx, 0);
+    EXPECT_EQ(Settings.LoadDataSet, 1);
+    EXPECT_EQ(Settings.ActTab, 2);
+    EXPECT_EQ(Settings.FormLeft, 40);
+    EXPECT_EQ(Settings.FormTop, 30);
+
+    QTest::keyClicks(Form->Edit4, "y");
+    ASSERT_EQ(Controller.EditHoldOff, 5000);
+    QTest::mouseClick(Form->Button5, Qt::LeftButton);
+    EXPECT_EQ(Controller.EditHoldOff, 0);
+    EXPECT_EQ(Form->Edit4->text(), "trans0000.dat");
+    EXPECT_EQ(Settings.TransientFile, "trans0000.dat");
+}
+
+TEST_F(MainWindowTest, NumbersAreTakenFromTheLeadingDigits) {
+    struct Case {
+        const char* Text;
+        int32_t Number;
+    };
+    for (const Case& c :
+         {Case{" 12abc", 12}, Case{"-3", -3}, Case{"abc", 0}, Case{"+5 6", 5}, Case{"", 0}}) {
+        Form->Edit1->setText(c.Text);
+        Form->Edit5->setText(c.Text);
+        Form->TakeSettings();
+        EXPECT_EQ(Settings.ComPortNo, c.Number) << c.Text;
+        EXPECT_EQ(Settings.RecordIdx, c.Number) << c.Text;
+    }
+}
+
+TEST_F(MainWindowTest, SaveAsAndLoadGoThroughTheDialogs) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = folder.filePath("bench.dsf");
+    Settings.DataSetFile = folder.path().toStdString() + "/old.dsf";
+    QString saveFolder;
+    Form->SaveDialog1 = [&](const QString& initial) {
+        saveFolder = initial;
+        return name;
+    };
+
+    QTest::mouseClick(Form->Button8, Qt::LeftButton);
+
+    EXPECT_EQ(saveFolder, folder.path() + "/");
+    EXPECT_EQ(Settings.DataSetFile, name.toStdString());
+    EXPECT_EQ(Form->Edit2->text(), name);
+    ASSERT_TRUE(QFile::exists(name));
+
+    Variables.ISet.SetColumnText(2, "uA");
+    Settings.DataSetFile = "elsewhere.dsf";
+    QString loadFolder;
+    Form->OpenDialog1 = [&](const QString& initial) {
+        loadFolder = initial;
+        return name;
+    };
+    QTest::mouseClick(Form->Button6, Qt::LeftButton);
+
+    EXPECT_EQ(loadFolder.toStdString(), platform::executableDir());
+    EXPECT_EQ(Variables.ISet.Unit, "mA");
+    EXPECT_EQ(Settings.DataSetFile, name.toStdString());
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(MainWindowTest, CancelledDialogsChangeNothing) {
+    Form->OpenDialog1 = [](const QString&) { return QString(); };
+    Form->SaveDialog1 = [](const QString&) { return QString(); };
+    Settings.DataSetFile = "/nowhere/kept.dsf";
+    Variables.ISet.SetColumnText(2, "uA");
+    QTest::mouseClick(Form->Button6, Qt::LeftButton);
+    QTest::mouseClick(Form->Button8, Qt::LeftButton);
+    EXPECT_EQ(Settings.DataSetFile, "/nowhere/kept.dsf");
+    EXPECT_EQ(Variables.ISet.Unit, "uA");
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(MainWindowTest, UnwritableDataSetFileShowsTheErrorBox) {
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/missing/set.dsf";
+    Settings.DataSetFile = path;
+
+    QTest::mouseClick(Form->Button7, Qt::LeftButton);
+
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+}
+
+TEST_F(MainWindowTest, NewAndDefaultRebuildTheTable) {
+    Settings.DataSetFile = "/data/mine.dsf";
+    Variables.ISet.SetColumnText(2, "uA");
+    QTest::mouseClick(Form->Button9, Qt::LeftButton);
+    EXPECT_EQ(Variables.ISet.Unit, "mA");
+    EXPECT_EQ(Settings.DataSetFile, "/data/mine.dsf");
+
+    Variables.ISet.SetColumnText(2, "uA");
+    QTest::mouseClick(Form->Button4, Qt::LeftButton);
+    EXPECT_EQ(Variables.ISet.Unit, "mA");
+    EXPECT_EQ(Settings.DataSetFile, "quorinmet.dsf");
+    EXPECT_EQ(Form->Edit2->text(), "quorinmet.dsf");
+}
+
+TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten) {
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/missing/quorinmet.ini";
+    QuorinMetVars.Open(path, "quorinmet");
+    Form->show();
+    Form->PageControl1->setCurrentIndex(3);
+
+    Form->close();
+
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_FALSE(Form->Timer1->isActive());
+    EXPECT_EQ(Settings.ActTab, 3);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+}
+
+}  // namespace
