@@ -1,0 +1,52 @@
+// First-order thermal model of the heater with a current driver limited by its supply.
+#include "sim/HeaterModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Integration step, short against the time constant so the power may be taken as constant
+// within it.
+constexpr uint32_t kStepMs = 10;
+
+}  // namespace
+
+double HeaterModel::resistanceOhm() const {
+    const HeaterParameters& p = Parameters;
+    return p.ResistanceAmbientOhm * (1.0 + p.AlphaPerK * (TemperatureC - p.AmbientC));
+}
+
+HeaterOperatingPoint HeaterModel::operatingPoint(const HeaterDrive& drive) const {
+    const HeaterParameters& p = Parameters;
+    HeaterOperatingPoint op;
+    op.ResistanceOhm = resistanceOhm();
+    const double manualSupplyV = std::clamp(drive.HVSetV, 0.0, p.SupplyMaxV);
+    const double complianceV =
+        std::max(0.0, (drive.AutomaticSupply ? p.SupplyMaxV : manualSupplyV) - p.DropoutV);
+    const double maxCurrentMa = complianceV / op.ResistanceOhm * 1000.0;
+    op.CurrentMa = std::clamp(drive.ISetMa, 0.0, maxCurrentMa);
+    // The AC excitation rides on the DC current and gets what the compliance leaves over.
+    op.AcCurrentMa = std::clamp(drive.IAcSetMa, 0.0, maxCurrentMa - op.CurrentMa);
+    op.LoadV = op.CurrentMa / 1000.0 * op.ResistanceOhm;
+    const double peakLoadV = op.LoadV + op.AcCurrentMa / 1000.0 * op.ResistanceOhm;
+    op.SupplyV = drive.AutomaticSupply
+                     ? std::clamp(peakLoadV + p.HeadroomV, p.SupplyMinV, p.SupplyMaxV)
+                     : manualSupplyV;
+    const double dcA = op.CurrentMa / 1000.0;
+    const double acA = op.AcCurrentMa / 1000.0;
+    op.PowerMw = (dcA * dcA + 0.5 * acA * acA) * op.ResistanceOhm * 1000.0;
+    return op;
+}
+
+void HeaterModel::advance(uint32_t elapsedMs, const HeaterDrive& drive) {
+    const HeaterParameters& p = Parameters;
+    while (elapsedMs > 0) {
+        const uint32_t stepMs = std::min(elapsedMs, kStepMs);
+        const double powerW = operatingPoint(drive).PowerMw / 1000.0;
+        const double equilibriumC = p.AmbientC + p.ThermalResistanceKPerW * powerW;
+        const double decay = std::exp(-(stepMs / 1000.0) / p.TimeConstantS);
+        TemperatureC = equilibriumC + (TemperatureC - equilibriumC) * decay;
+        elapsedMs -= stepMs;
+    }
+}
