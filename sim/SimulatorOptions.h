@@ -1,0 +1,26 @@
+// The command-line options of quorinmet-sim.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/FaultModes.h"
+
+struct SimulatorOptions {
+    int32_t PortNo = 1;
+    // Folder that gets ports/COM<n>; empty: the executable's own folder.
+    std::string Folder;
+    uint32_t Seed = 1;
+    // 0: run until signalled.
+    uint32_t DurationMs = 0;
+    FaultModes Faults;
+    bool Help = false;
+};
+
+// The --help text.
+extern const char* const kSimulatorUsage;
+
+// Reads the arguments after the program name; false with a message in error for an unknown
+// option, a missing value or a value out of range.
+bool parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,
+                           std::string& error);

@@ -1,0 +1,84 @@
+// quorinmet-sim: the simulated instrument on a pseudo-terminal, reachable as ports/COM<n>.
+#include <poll.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ExecutablePath.h"
+#include "platform/TickCount.h"
+#include "sim/InstrumentSimulator.h"
+#include "sim/PortLink.h"
+#include "sim/SimulatorOptions.h"
+
+namespace {
+
+// While streaming, a wake-up this often keeps the 50 ms blocks on time.
+constexpr int kStreamingWakeMs = 5;
+constexpr int kIdleWakeMs = 20;
+
+volatile std::sig_atomic_t StopRequested = 0;
+
+void requestStop(int) {
+    StopRequested = 1;
+}
+
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    // No SA_RESTART: the signal cuts the wait in poll short.
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // Whoever reads our stdout may go away before we do.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimulatorOptions options;
+    std::string error;
+    if (!parseSimulatorOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "quorinmet-sim: %s\n%s", error.c_str(), kSimulatorUsage);
+        return 2;
+    }
+    if (options.Help) {
+        std::fputs(kSimulatorUsage, stdout);
+        return 0;
+    }
+    installStopHandlers();
+
+    InstrumentSimulator simulator;
+    simulator.Faults = options.Faults;
+    simulator.Random.seed(options.Seed);
+    if (!simulator.open()) {
+        std::fprintf(stderr, "quorinmet-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    PortLink link(options.Folder.empty() ? platform::executableDir() : options.Folder,
+                  options.PortNo);
+
+    const uint32_t startMs = platform::monotonicTickCount();
+    while (StopRequested == 0) {
+        const uint32_t nowMs = platform::monotonicTickCount();
+        if (options.DurationMs > 0 && nowMs - startMs >= options.DurationMs)
+            break;
+        simulator.service(nowMs);
+        const std::string& slavePath = simulator.slavePath();
+        if (!slavePath.empty() && slavePath != link.Target) {
+            if (!link.pointTo(slavePath)) {
+                std::fprintf(stderr, "quorinmet-sim: cannot link %s: %s\n", link.Path.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+            std::printf("%s\n", slavePath.c_str());
+            std::fflush(stdout);
+        }
+        const short events = POLLIN | (simulator.outputPending() ? POLLOUT : 0);
+        pollfd wait{simulator.pollDescriptor(), events, 0};
+        poll(&wait, 1, simulator.streaming() ? kStreamingWakeMs : kIdleWakeMs);
+    }
+    return 0;
+}
