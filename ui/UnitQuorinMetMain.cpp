@@ -174,7 +174,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         if (watched == StringGrid1)
             StringGrid1KeyDown(static_cast<QKeyEvent*>(event)->key());
-        else
+        else  // the six Config edit boxes share one handler
             Edit1KeyPress();
     }
     return QWidget::eventFilter(watched, event);

@@ -85,6 +85,9 @@ TQuorinMetVarFrame::TQuorinMetVarFrame(QWidget* parent)
       ValueMetrics(windowsFont("Arial Narrow", kValuePixels)) {
     setGeometry(kFrameRect);
     setFont(windowsFont("Arial", kFramePixels));
+    // Until a variable is bound the panel shows the window's own colours.
+    TextColour = palette().color(QPalette::WindowText);
+    PanelColour = palette().color(QPalette::Window);
 
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(kPanelRect);

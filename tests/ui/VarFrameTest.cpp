@@ -379,6 +379,13 @@ TEST_F(VarFrameTest, ChainIsWalkedFromItsFirstPanelAndIncludesHiddenPanels) {
     EXPECT_EQ(Panels[4]->PrevPanel, Panels[3]);
 }
 
+TEST_F(VarFrameTest, PanelWithoutVariableShowsTheWindowColours) {
+    const TQuorinMetVarFrame& panel = *Panels[1];
+    EXPECT_EQ(panelBackground(panel), panel.palette().color(QPalette::Window));
+    EXPECT_EQ(valueBackground(panel), panel.palette().color(QPalette::Window));
+    EXPECT_EQ(valueTextColour(panel), panel.palette().color(QPalette::WindowText));
+}
+
 TEST_F(VarFrameTest, PanelWithoutVariableIgnoresCommitsAndDoubleClicks) {
     TQuorinMetVarFrame& panel = *Panels[1];
     QTest::keyClick(panel.Edit1, Qt::Key_5);
