@@ -129,6 +129,11 @@ void InstrumentSimulator::receive(uint32_t nowMs) {
             } else {
                 answer(Input, nowMs);
             }
+            if (KeepLines > 0) {
+                ReceivedLines.push_back(Input);
+                if (ReceivedLines.size() > KeepLines)
+                    ReceivedLines.pop_front();
+            }
             Input.clear();
             ++LinesReceived;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,6 +26,9 @@ public:
     std::mt19937 Random{1};
     InstrumentRegisters Registers;
     PseudoTerminal Terminal;
+    // The last KeepLines complete lines the host sent, oldest first: the wire as tests see it.
+    size_t KeepLines = 0;
+    std::deque<std::string> ReceivedLines;
 
     // Creates the pseudo-terminal; false (errno set) when the system gives none.
     bool open();
