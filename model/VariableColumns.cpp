@@ -69,16 +69,6 @@ std::string tabMaskText(int32_t mask) {
     return buffer;
 }
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "0x" (lower-case x, nothing before it) and one to four hexadecimal digits; the rest is ignored.
 void parseTabMask(const std::string& text, int32_t& mask) {
     if (text.size() < 3 || text[0] != '0' || text[1] != 'x')
@@ -86,7 +76,7 @@ void parseTabMask(const std::string& text, int32_t& mask) {
     int32_t value = 0;
     size_t digits = 0;
     while (digits < kTabMaskDigits && 2 + digits < text.size()) {
-        const int digit = hexDigitValue(text[2 + digits]);
+        const int digit = platform::hexDigitValue(text[2 + digits]);
         if (digit < 0)
             break;
         value = value * 16 + digit;

@@ -57,6 +57,16 @@ int32_t parseInteger(const char* text, const char** end) {
     return static_cast<int32_t>(accumulated);
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 int formatC(char* buffer, size_t size, const char* format, ...) {
     const locale_t previous = uselocale(cLocale());
     va_list args;

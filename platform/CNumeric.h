@@ -16,6 +16,9 @@ double parseDecimal(const char* text, const char** end = nullptr);
 // other character; 0 without digits; the accumulation wraps in 32 bits.
 int32_t parseInteger(const char* text, const char** end = nullptr);
 
+// Value of a hexadecimal digit of either case, or -1 for any other character.
+int hexDigitValue(char c);
+
 // snprintf in the C locale. The format must come from this program, never from outside input.
 int formatC(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

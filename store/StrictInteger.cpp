@@ -3,21 +3,13 @@
 
 #include <limits>
 
+#include "platform/CNumeric.h"
+
 namespace {
 
 constexpr int kDecimalBase = 10;
 constexpr int kHexBase = 16;
 constexpr size_t kHexPrefixLength = 2;
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return kHexBase;
-}
 
 }  // namespace
 
@@ -41,8 +33,8 @@ bool parseStrictInteger(const std::string& text, int32_t& value) {
                                             : std::numeric_limits<int32_t>::max();
     uint64_t magnitude = 0;
     for (; pos < text.size(); ++pos) {
-        const int digit = digitValue(text[pos]);
-        if (digit >= base)
+        const int digit = platform::hexDigitValue(text[pos]);
+        if (digit < 0 || digit >= base)
             return false;
         magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         if (magnitude > limit)

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/CNumeric.h"
+
 namespace {
 
 // Groups nested deeper than this share the state of the deepest kept group, so hostile nesting
@@ -70,16 +72,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 enum class TokenKind { GroupStart, GroupEnd, Text, Word, Symbol };
 
 struct Token {
@@ -135,7 +127,7 @@ private:
     std::optional<Token> hexByte() {
         int value = 0;
         for (int digits = 0; digits < 2; ++digits) {
-            const int digit = pos_ < rtf_.size() ? hexValue(rtf_[pos_]) : -1;
+            const int digit = pos_ < rtf_.size() ? platform::hexDigitValue(rtf_[pos_]) : -1;
             if (digit < 0)
                 return std::nullopt;
             value = value * 16 + digit;
