@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/CNumeric.h"
 #include "sim/InstrumentCommand.h"
+#include "sim/WireTrace.h"
 
 namespace {
 
@@ -81,6 +83,8 @@ void InstrumentSimulator::serviceLine(uint32_t nowMs) {
         Input.clear();
         Output.clear();
         OpenedMs.reset();
+        FloodStartMs.reset();
+        LineStartUs.reset();
         UnpluggedMs = nowMs;
         return;
     }
@@ -89,6 +93,8 @@ void InstrumentSimulator::serviceLine(uint32_t nowMs) {
         LastProbeMs = nowMs;
     }
     receive(nowMs);
+    if (Flood)
+        sendFlood(nowMs);
     flushOutput();
 }
 
@@ -114,10 +120,13 @@ void InstrumentSimulator::advanceModelTo(uint32_t ms) {
 void InstrumentSimulator::receive(uint32_t nowMs) {
     char buffer[kReadChunk];
     while (const size_t count = Terminal.read(buffer, sizeof buffer)) {
+        const uint64_t readUs = OnHostLine ? monotonicMicroseconds() : 0;
         for (size_t i = 0; i < count; ++i) {
             const char c = buffer[i];
             if (c == '\n')
                 continue;
+            if (!LineStartUs)
+                LineStartUs = readUs;
             if (c != '\r') {
                 // One character past the limit is kept to mark the line as too long.
                 if (Input.size() <= kMaxCommandLength)
@@ -129,6 +138,9 @@ void InstrumentSimulator::receive(uint32_t nowMs) {
             } else {
                 answer(Input, nowMs);
             }
+            if (OnHostLine)
+                OnHostLine(Input, *LineStartUs);
+            LineStartUs.reset();
             if (KeepLines > 0) {
                 ReceivedLines.push_back(Input);
                 if (ReceivedLines.size() > KeepLines)
@@ -177,6 +189,28 @@ void InstrumentSimulator::sendBlock(uint32_t blockMs) {
     }
 }
 
+void InstrumentSimulator::sendFlood(uint32_t nowMs) {
+    // Before the host's first line nobody reads the port, and a silent line sends nothing.
+    if (Faults.Silent || LinesReceived == 0)
+        return;
+    if (!FloodStartMs) {
+        FloodStartMs = nowMs;
+        LineBytes = 0;
+    }
+    const uint64_t lineRoom = uint64_t{nowMs - *FloodStartMs} * kLineBytesPerSecond / 1000;
+    if (LineBytes >= lineRoom)
+        return;
+    const Measurement measurement = measureAt(nowMs);
+    while (LineBytes < lineRoom) {
+        const ReadBack& readBack = kReadBacks[NextFloodVariable];
+        NextFloodVariable = (NextFloodVariable + 1) % std::size(kReadBacks);
+        for (int i = 0; i < kDefaultVariableCount; ++i) {
+            if (DefaultVariableTable[i].Record == readBack.Record)
+                sendVariable(i, measurement);
+        }
+    }
+}
+
 void InstrumentSimulator::sendVariable(int index, const Measurement& measurement) {
     const DefaultVariableRow& row = DefaultVariableTable[index];
     const ReadBack* readBack = findReadBack(index);
@@ -189,6 +223,7 @@ void InstrumentSimulator::sendVariable(int index, const Measurement& measurement
 void InstrumentSimulator::sendLine(const std::string& text) {
     if (Faults.Silent || !Terminal.isOpen())
         return;
+    LineBytes += text.size() + 1;
     const std::string bytes = faultyLine(Faults, Random, text);
     if (Output.size() + bytes.size() <= kMaxPendingOutput)
         Output += bytes;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +16,12 @@
 
 // One block of the eight transient variables goes out this often while streaming.
 constexpr uint32_t kStreamBlockIntervalMs = 50;
+// What a 115200-baud line carries with 8N1 framing: ten bit times per byte.
+constexpr uint32_t kLineBytesPerSecond = 115200 / 10;
+
+// Told of each complete line the host sent, with the monotonic time in microseconds at which
+// its first byte was read.
+using HostLineObserver = std::function<void(const std::string& line, uint64_t firstByteUs)>;
 
 class InstrumentSimulator {
 public:
@@ -29,6 +36,10 @@ public:
     // The last KeepLines complete lines the host sent, oldest first: the wire as tests see it.
     size_t KeepLines = 0;
     std::deque<std::string> ReceivedLines;
+    // Fills the line to its full rate with read-back lines, besides the answers.
+    bool Flood = false;
+    // Empty: no trace, and the clock is not read.
+    HostLineObserver OnHostLine;
 
     // Creates the pseudo-terminal; false (errno set) when the system gives none.
     bool open();
@@ -59,6 +70,12 @@ private:
     // Offset from TimeZeroMs of the next stream block.
     uint32_t NextBlockMs = 0;
     uint32_t LinesReceived = 0;
+    // The flood runs from the host's first line on; LineBytes counts every line sent since,
+    // before faults.
+    std::optional<uint32_t> FloodStartMs;
+    uint64_t LineBytes = 0;
+    size_t NextFloodVariable = 0;
+    std::optional<uint64_t> LineStartUs;
     std::string Input;
     std::string Output;
 
@@ -69,6 +86,7 @@ private:
     void answer(const std::string& line, uint32_t nowMs);
     void startStream(uint32_t nowMs);
     void sendBlock(uint32_t blockMs);
+    void sendFlood(uint32_t nowMs);
     void sendVariable(int index, const Measurement& measurement);
     void sendLine(const std::string& text);
     void flushOutput();

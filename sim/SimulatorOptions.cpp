@@ -17,6 +17,10 @@ const char* const kSimulatorUsage =
     "  --dir FOLDER          folder that gets ports/COM<N> (default: this program's folder)\n"
     "  --seed S              seed of the measurement noise and the faults (default 1)\n"
     "  --duration SECONDS    end by itself after this time\n"
+    "  --flood               besides the answers, send read-back lines at the full line rate\n"
+    "                        (11520 bytes/s, about 1200 lines/s) from the host's first line on\n"
+    "  --trace FILE          write each line the host sends to FILE as \"<us> <line>\", us being\n"
+    "                        the monotonic clock in microseconds when its first byte was read\n"
     "Faults:\n"
     "  --silent              answer nothing (commands still take effect)\n"
     "  --drop-rate R         drop each line with probability R (0..1)\n"
@@ -78,6 +82,8 @@ const OptionRow kOptions[] = {
     {"--dir",              true,  [](SimulatorOptions& o, const char* v) { o.Folder = v; return *v != '\0'; }},
     {"--seed",             true,  [](SimulatorOptions& o, const char* v) { return readCount(v, 0, o.Seed); }},
     {"--duration",         true,  [](SimulatorOptions& o, const char* v) { return readMilliseconds(v, o.DurationMs); }},
+    {"--flood",            false, [](SimulatorOptions& o, const char*) { return o.Flood = true; }},
+    {"--trace",            true,  [](SimulatorOptions& o, const char* v) { o.TracePath = v; return *v != '\0'; }},
     {"--silent",           false, [](SimulatorOptions& o, const char*) { return o.Faults.Silent = true; }},
     {"--drop-rate",        true,  [](SimulatorOptions& o, const char* v) { return readRate(v, o.Faults.DropRate); }},
     {"--garbage-rate",     true,  [](SimulatorOptions& o, const char* v) { return readRate(v, o.Faults.GarbageRate); }},

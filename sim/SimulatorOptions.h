@@ -14,6 +14,10 @@ struct SimulatorOptions {
     // 0: run until signalled.
     uint32_t DurationMs = 0;
     FaultModes Faults;
+    // Fill the line to its full rate with read-back lines.
+    bool Flood = false;
+    // File that gets every line the host sent with its time; empty: none.
+    std::string TracePath;
     bool Help = false;
 };
 

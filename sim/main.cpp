@@ -11,10 +11,12 @@
 #include "sim/InstrumentSimulator.h"
 #include "sim/PortLink.h"
 #include "sim/SimulatorOptions.h"
+#include "sim/WireTrace.h"
 
 namespace {
 
-// While streaming, a wake-up this often keeps the 50 ms blocks on time.
+// While streaming or flooding, a wake-up this often keeps the 50 ms blocks on time and the
+// flood even.
 constexpr int kStreamingWakeMs = 5;
 constexpr int kIdleWakeMs = 20;
 
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
     InstrumentSimulator simulator;
     simulator.Faults = options.Faults;
     simulator.Random.seed(options.Seed);
+    simulator.Flood = options.Flood;
+    if (!options.TracePath.empty()) {
+        simulator.OnHostLine = openWireTrace(options.TracePath);
+        if (!simulator.OnHostLine) {
+            std::fprintf(stderr, "quorinmet-sim: cannot write %s: %s\n", options.TracePath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
     if (!simulator.open()) {
         std::fprintf(stderr, "quorinmet-sim: no pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
@@ -78,7 +89,7 @@ int main(int argc, char** argv) {
         }
         const short events = POLLIN | (simulator.outputPending() ? POLLOUT : 0);
         pollfd wait{simulator.pollDescriptor(), events, 0};
-        poll(&wait, 1, simulator.streaming() ? kStreamingWakeMs : kIdleWakeMs);
+        poll(&wait, 1, simulator.streaming() || options.Flood ? kStreamingWakeMs : kIdleWakeMs);
     }
     return 0;
 }
