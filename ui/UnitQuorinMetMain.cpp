@@ -17,6 +17,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/Fonts.h"
 #include "ui/GridCellDelegate.h"
+#include "ui/TickTrace.h"
 #include "ui/UnitQuorinMetVarFrame.h"
 
 namespace {
@@ -49,6 +50,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Timer1->setInterval(kTickInterval);
     // Precise timing stands in for the 1 ms system timer resolution the cycle was designed with.
     Timer1->setTimerType(Qt::PreciseTimer);
+    TickGaps = TickTrace::fromEnvironment();
 
     OpenDialog1 = [this](const QString& folder) {
         return QFileDialog::getOpenFileName(this, QString(), folder, kDataSetFilter);
@@ -151,6 +153,8 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::Timer1Timer() {
+    if (TickGaps)
+        TickGaps->tick();
     Tick();
 }
 

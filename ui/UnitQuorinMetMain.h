@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/Controller.h"
 
@@ -24,6 +25,7 @@ class QTableWidget;
 class QTextBrowser;
 class QTimer;
 class TQuorinMetVarFrame;
+class TickTrace;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -77,6 +79,8 @@ public:
     // About page.
     QTextBrowser* RichEdit1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // Gaps between ticks, recorded only when QUORINMET_TICK_TRACE names a file.
+    std::unique_ptr<TickTrace> TickGaps;
 
     // The data set file dialogs: given the initial folder, they return the chosen file's full
     // name, or an empty text when the operator cancels. Tests replace them.

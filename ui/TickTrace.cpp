@@ -1,0 +1,46 @@
+// The tick gap record behind QUORINMET_TICK_TRACE.
+#include "ui/TickTrace.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr const char* kVariable = "QUORINMET_TICK_TRACE";
+constexpr std::chrono::milliseconds kLongGap{100};
+
+}  // namespace
+
+std::unique_ptr<TickTrace> TickTrace::fromEnvironment() {
+    const char* path = std::getenv(kVariable);
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    return std::make_unique<TickTrace>(path);
+}
+
+void TickTrace::tick() {
+    const Clock::time_point now = Clock::now();
+    ++Ticks;
+    if (Last) {
+        const Clock::duration gap = now - *Last;
+        if (gap > MaxGap)
+            MaxGap = gap;
+        if (gap > kLongGap)
+            ++GapsOver100Ms;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(gap).count();
+        ++Histogram[static_cast<size_t>(ms < kBins - 1 ? ms : kBins - 1)];
+    }
+    Last = now;
+}
+
+TickTrace::~TickTrace() {
+    std::ofstream out(Path);
+    out << "ticks " << Ticks << '\n'
+        << "max_gap_ms " << std::chrono::duration<double, std::milli>(MaxGap).count() << '\n'
+        << "gaps_over_100ms " << GapsOver100Ms << '\n'
+        << "gap_ms count\n";
+    for (int ms = 0; ms < kBins; ++ms) {
+        if (Histogram[ms] != 0)
+            out << (ms == kBins - 1 ? ">=" : "") << ms << ' ' << Histogram[ms] << '\n';
+    }
+}
