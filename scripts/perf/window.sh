@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The real window against the simulator on a virtual X display: time from start to the first
+# message on the wire (STARTS runs, default 5), then one run of SECONDS (default 60) for the
+# message rate, the spread of the gaps between messages, CPU use and resident memory.
+#   scripts/perf/window.sh [STARTS] [SECONDS]
+# Uses the Release build in build-perf (QUORINMET_PERF_BUILD overrides); run copies the two
+# programs into a scratch folder, so ports/, quorinmet.ini and result files stay there.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+starts=${1:-5}
+seconds=${2:-60}
+build=${QUORINMET_PERF_BUILD:-build-perf}
+# The start-up writes (one tick each) are over well within this.
+settle_s=5
+port=1
+
+work=$(mktemp -d)
+cp "$build/ui/quorinmet" "$build/ui/quorinmet-sim" "$work/"
+cp quorin_web.rtf "$work/"
+printf '[quorinmet]\r\nComPortNo=%d\r\n' "$port" > "$work/quorinmet.ini"
+
+xvfb_pid=
+sim_pid=
+window_pid=
+cleanup() {
+  for pid in $window_pid $sim_pid $xvfb_pid; do kill "$pid" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$work/display")
+
+monotonic_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
+
+start_simulator() {  # trace file
+  rm -f "$work/ports/COM$port"
+  "$work/quorinmet-sim" --port "$port" --trace "$1" > /dev/null &
+  sim_pid=$!
+  for _ in $(seq 100); do [ -e "$work/ports/COM$port" ] && break; sleep 0.05; done
+}
+
+# Starts the window, writing the monotonic time just before it runs to the stamp file: the
+# stamp is taken in the process that then becomes the window.
+start_window() {  # stamp file
+  (cd "$work" && exec python3 -c \
+    'import os, sys, time
+open(sys.argv[1], "w").write(str(time.monotonic_ns() // 1000))
+os.execv(sys.argv[2], sys.argv[2:])' "$1" "$work/quorinmet") > /dev/null 2>&1 &
+  window_pid=$!
+}
+
+stop_both() {
+  kill -TERM "$window_pid"
+  wait "$window_pid" || echo "window exit code $?" >&2
+  window_pid=
+  kill "$sim_pid"
+  wait "$sim_pid" || true
+  sim_pid=
+}
+
+wait_for_line() {  # trace file
+  for _ in $(seq 200); do [ -s "$1" ] && return; sleep 0.05; done
+  echo "no message reached the simulator" >&2
+  exit 1
+}
+
+# Sorted numbers on stdin: "median M, largest L" with the unit given.
+median_and_largest() {
+  awk -v unit="$1" '{ v[NR] = $1 } END { printf "median %.1f %s, largest %.1f %s\n", v[int((NR + 1) / 2)], unit, v[NR], unit }'
+}
+
+for run in $(seq "$starts"); do
+  start_simulator "$work/start$run.trace"
+  start_window "$work/start$run.stamp"
+  wait_for_line "$work/start$run.trace"
+  stop_both
+  first=$(head -n 1 "$work/start$run.trace" | cut -d' ' -f1)
+  echo "$(cat "$work/start$run.stamp") $first" | awk '{ printf "%.1f\n", ($2 - $1) / 1000 }'
+done > "$work/starts"
+echo "Start to first message on the wire: $(tr '\n' ' ' < "$work/starts")ms"
+echo "  $(sort -n "$work/starts" | median_and_largest ms)"
+
+trace=$work/steady.trace
+start_simulator "$trace"
+start_window "$work/steady.stamp"
+wait_for_line "$trace"
+sleep $settle_s
+clock_ticks=$(getconf CLK_TCK)
+cpu_time() { sed 's/.*) //' "/proc/$window_pid/stat" | awk '{print $12 + $13}'; }
+cpu0=$(cpu_time)
+t0=$(monotonic_us)
+sleep "$seconds"
+cpu1=$(cpu_time)
+t1=$(monotonic_us)
+rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$window_pid/status")
+hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$window_pid/status")
+stop_both
+
+echo "Steady run of $seconds s after $settle_s s:"
+awk -v t0="$t0" -v t1="$t1" '$1 >= t0 && $1 < t1 { n++ }
+  END {
+    rate = n / ((t1 - t0) / 1e6)
+    printf "  messages %d, %.3f per second (%+.2f %% against 50)\n", n, rate, (rate - 50) / 50 * 100
+    printf "  one HI pass of 12 messages: %.1f ms\n", 12 * 1000 / rate
+  }' "$trace"
+awk -v t0="$t0" -v t1="$t1" '$1 >= t0 && $1 < t1 { if (n++) printf "%.3f\n", ($1 - last) / 1000; last = $1 }' \
+  "$trace" | sort -n > "$work/gaps"
+awk '{ v[NR] = $1 } END {
+    printf "  gap between messages: median %.2f ms, 1st percentile %.2f ms, 99th %.2f ms, largest %.2f ms\n",
+      v[int((NR + 1) / 2)], v[int(NR / 100) + 1], v[int(NR * 0.99)], v[NR] }' "$work/gaps"
+awk -v c0="$cpu0" -v c1="$cpu1" -v hz="$clock_ticks" -v t0="$t0" -v t1="$t1" \
+  'BEGIN { printf "  CPU %.2f %% of one core (utime+stime over %.1f s)\n", (c1 - c0) / hz / ((t1 - t0) / 1e6) * 100, (t1 - t0) / 1e6 }'
+echo "  resident memory ${rss} kB, peak ${hwm} kB"
