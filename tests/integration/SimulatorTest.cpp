@@ -22,6 +22,7 @@
 #include "sim/InstrumentCommand.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorOptions.h"
+#include "sim/WireTrace.h"
 
 extern char** environ;
 
@@ -225,7 +226,10 @@ TEST(SimulatorOptionsTest, ReadsEveryOption) {
                           "--unplug-after",
                           "2.5",
                           "--reopen-after",
-                          "0.75"};
+                          "0.75",
+                          "--flood",
+                          "--trace",
+                          "/tmp/wire.trace"};
     SimulatorOptions options;
     std::string error;
     ASSERT_TRUE(parseSimulatorOptions(static_cast<int>(std::size(argv)), argv, options, error))
@@ -242,6 +246,8 @@ TEST(SimulatorOptionsTest, ReadsEveryOption) {
     EXPECT_TRUE(options.Faults.CrLf);
     EXPECT_EQ(options.Faults.UnplugAfterMs, 2500u);
     EXPECT_EQ(options.Faults.ReopenAfterMs, 750u);
+    EXPECT_TRUE(options.Flood);
+    EXPECT_EQ(options.TracePath, "/tmp/wire.trace");
 }
 
 class BadOptions : public ::testing::TestWithParam<std::vector<const char*>> {};
@@ -258,6 +264,8 @@ TEST_P(BadOptions, AreRefusedWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(Arguments, BadOptions,
                          ::testing::Values(std::vector<const char*>{"--bogus"},
                                            std::vector<const char*>{"--port"},
+                                           std::vector<const char*>{"--trace"},
+                                           std::vector<const char*>{"--trace", ""},
                                            std::vector<const char*>{"--port", "0"},
                                            std::vector<const char*>{"--port", "2x"},
                                            std::vector<const char*>{"--drop-rate", "1.5"},
@@ -489,6 +497,60 @@ TEST_P(SimulatorTimeTest, CountsMillisecondsSinceTheLastRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, SimulatorTimeTest, ::testing::Values(0u, 1234u, 60000u));
+
+// ---- Measurement hooks -------------------------------------------------------------------
+
+TEST_F(SimulatorTest, FloodFillsTheLineAtItsByteRateFromTheHostsFirstLine) {
+    const std::vector<std::string> readBacks = {"HVSet", "ISense", "VSense", "VSat", "VSGnd",
+                                                "VFB2",  "IAc",    "VAc",    "RDc",  "RAc",
+                                                "PLoad", "PSat",   "Time"};
+    Simulator.Flood = true;
+    advance(500);
+    EXPECT_TRUE(Received.empty()) << "flooded before the host spoke";
+    send("ISet?\r");
+    EXPECT_EQ(linesUntil("ISet=").size(), 1u);
+    EXPECT_TRUE(Received.empty());
+
+    advance(1000);
+    ASSERT_TRUE(serviceUntil([&] { return Received.size() >= kLineBytesPerSecond; }));
+    // The flood stops at the line's byte rate; only the line that crosses it goes beyond.
+    EXPECT_LT(Received.size(), kLineBytesPerSecond + std::string("HVSet=12345\r").size());
+    size_t start = 0;
+    std::vector<std::string> names;
+    for (size_t end = 0; (end = Received.find('\r', start)) != std::string::npos; start = end + 1) {
+        const std::string line = Received.substr(start, end - start);
+        const std::string name = line.substr(0, line.find('='));
+        EXPECT_NE(std::find(readBacks.begin(), readBacks.end(), name), readBacks.end()) << line;
+        rawOf(line, name);
+        names.push_back(name);
+    }
+    EXPECT_EQ(start, Received.size()) << "a line was cut";
+    EXPECT_GT(names.size(), 1000u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 13), readBacks);
+}
+
+TEST_F(SimulatorTest, TraceStampsEachHostLineWithTheTimeOfItsFirstByte) {
+    std::vector<std::pair<std::string, uint64_t>> traced;
+    Simulator.OnHostLine = [&](const std::string& line, uint64_t firstByteUs) {
+        traced.emplace_back(line, firstByteUs);
+    };
+    const uint64_t beforeUs = monotonicMicroseconds();
+    send("IS");
+    ASSERT_TRUE(waitReadable(Simulator.pollDescriptor(), kWaitLimit.count()));
+    Simulator.service(NowMs);
+    const uint64_t betweenUs = monotonicMicroseconds();
+    send("et?\rHVSet=5\r");
+    awaitConsumed(2);
+    const uint64_t afterUs = monotonicMicroseconds();
+
+    ASSERT_EQ(traced.size(), 2u);
+    EXPECT_EQ(traced[0].first, "ISet?");
+    EXPECT_EQ(traced[1].first, "HVSet=5");
+    EXPECT_GE(traced[0].second, beforeUs);
+    EXPECT_LE(traced[0].second, betweenUs) << "stamped at the end of the line, not its start";
+    EXPECT_GE(traced[1].second, betweenUs);
+    EXPECT_LE(traced[1].second, afterUs);
+}
 
 // ---- Faults ------------------------------------------------------------------------------
 
