@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <exception>
 
 namespace {
 
@@ -38,4 +39,15 @@ void showErrorBox(const QString& message) {
 
 void setErrorPresenter(ErrorPresenter presenter) {
     Presenter = std::move(presenter);
+}
+
+void runShowingErrors(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        // Messages name files, whose names are in the local 8-bit encoding.
+        showErrorBox(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showErrorBox(QString());
+    }
 }

@@ -77,7 +77,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::connectHandlers() {
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // The handlers that write files may throw; each shows its error itself (see showingErrors).
+    connect(Timer1, &QTimer::timeout, this, showingErrors([this] { Timer1Timer(); }));
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         edit->installEventFilter(this);
     StringGrid1->installEventFilter(this);
@@ -99,7 +100,8 @@ void TForm1::connectHandlers() {
         {Button11, &TForm1::Button11Click}, {Button12, &TForm1::Button12Click},
     };
     for (const auto& [button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, handler);
+        connect(button, &QPushButton::clicked, this,
+                showingErrors([this, handler = handler] { (this->*handler)(); }));
 }
 
 void TForm1::fillWindowSlots() {

@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <memory>
 #include <ostream>
@@ -516,6 +516,41 @@ TEST_F(MainWindowTest, UnwritableDataSetFileShowsTheErrorBox) {
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
 }
+
+// QAbstractButton::click emits clicked() with no event dispatch around it, so the error must be
+// caught in the handler itself: unwinding through Qt's frames would skip their clean-ups.
+struct RefusedWriteCase {
+    const char* Name;
+    QPushButton* TForm1::*Button;
+    const char* Extension;  // of the file the button writes
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedWriteCase& c) {
+    return out << c.Name;
+}
+
+class RefusedWriteTest : public MainWindowTest,
+                         public ::testing::WithParamInterface<RefusedWriteCase> {};
+
+TEST_P(RefusedWriteTest, HandlerShowsTheErrorInsteadOfThrowingIntoQt) {
+    QTemporaryDir folder;
+    const std::string unwritable = folder.path().toStdString() + "/missing/file";
+    QuorinMetVars.Open(unwritable + ".ini", "quorinmet");
+    Settings.ComPortNo = 0;
+    Settings.DataSetFile = unwritable + ".dsf";
+    Form->SaveDialog1 = [&](const QString&) { return QString::fromStdString(unwritable + ".dsf"); };
+
+    EXPECT_NO_THROW((Form.get()->*GetParam().Button)->click());
+
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + unwritable + GetParam().Extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RefusedWriteTest,
+                         ::testing::Values(RefusedWriteCase{"Apply", &TForm1::Button1, ".ini"},
+                                           RefusedWriteCase{"Save", &TForm1::Button7, ".dsf"},
+                                           RefusedWriteCase{"SaveAs", &TForm1::Button8, ".dsf"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainWindowTest, NewAndDefaultRebuildTheTable) {
     Settings.DataSetFile = "/data/mine.dsf";
