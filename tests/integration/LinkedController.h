@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/TempFolder.h"
@@ -17,6 +19,7 @@
 #include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
 #include "platform/TickCount.h"
+#include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
 #include "sim/InstrumentSimulator.h"
@@ -37,8 +40,7 @@ protected:
         Variables = CQuorinMetVariables{};
         LowLevelScratch = CLowLevelScratch{};
         HighLevelScratch = CHighLevelScratch{};
-        QuorinMetVars.Open(Folder.file("quorinmet.ini"), "quorinmet");
-        Settings.ComPortNo = portNumber();
+        useSettingsFile(Folder.file("quorinmet.ini"));
         ASSERT_EQ(chdir(Folder.Path.c_str()), 0);
 
         Sim.KeepLines = 100000;
@@ -52,15 +54,37 @@ protected:
         Controller = CQuorinMetController{};  // closes the port before the simulator goes
         platform::TickSource = &platform::monotonicTickCount;
         ASSERT_EQ(chdir("/"), 0);
+        for (const std::string& message : ErrorBoxes)
+            ADD_FAILURE() << "error box nobody expected: " << message;
+    }
+
+    // Binds the settings values to the settings file at path, as the program does at start (the
+    // values go back to their defaults and are read from it), on this test's port.
+    void useSettingsFile(const std::string& path) {
+        QuorinMetVars.Open(path, "quorinmet");
+        Settings.ComPortNo = portNumber();
     }
 
     // Each test process has its own port number, so parallel runs never share a link.
     static int32_t portNumber() { return 1000 + static_cast<int32_t>(getpid() % 100000); }
 
+    // Runs an event (a timer tick, an operator action) as the event loop does: a refused
+    // settings or data set write ends it, and its message goes to the error box.
+    void event(const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const platform::WriteError& error) {
+            ErrorBoxes.push_back(error.what());
+        }
+    }
+
+    // The error box messages shown so far, oldest first; any a test does not take fails it.
+    std::vector<std::string> takeErrorBoxes() { return std::exchange(ErrorBoxes, {}); }
+
     // One 20 ms cycle of the controller, then the instrument's turn.
     void cycle() {
         FakeNow += kTickInterval;
-        Tick();
+        event(Tick);
         Sim.service(FakeNow);
         // A reopened instrument has a new pseudo-terminal; the link follows it as the program does.
         if (!Sim.slavePath().empty() && Sim.slavePath() != Link->Target)
@@ -83,6 +107,12 @@ protected:
         return false;
     }
 
+    bool runUntilIdle(uint32_t limitMs) {
+        return runUntil(
+            [] { return QuorinMetDevice.HighState == 0 && QuorinMetDevice.LowState == 0; },
+            limitMs);
+    }
+
     std::vector<std::string> wire() const {
         return std::vector<std::string>(Sim.ReceivedLines.begin(), Sim.ReceivedLines.end());
     }
@@ -98,4 +128,5 @@ protected:
     InstrumentSimulator Sim;
     std::unique_ptr<PortLink> Link;
     int StartUps = 0;
+    std::vector<std::string> ErrorBoxes;
 };

@@ -1,45 +1,13 @@
 // Measurements end to end: the process machines drive the simulated heater through the real link.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LinkedController.h"
+#include "ResultFile.h"
 #include "platform/CNumeric.h"
 #include "process/ProcessStates.h"
 
 namespace {
-
-using Table = std::vector<std::vector<std::string>>;
-
-// A result file as rows of fields; every field ends with a tab and every line with CR LF.
-Table readResultFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    Table rows;
-    std::string line;
-    while (std::getline(content, line, '\n')) {
-        EXPECT_FALSE(line.empty() || line.back() != '\r') << "CR LF line end";
-        if (!line.empty())
-            line.pop_back();
-        std::vector<std::string> fields;
-        std::stringstream fieldStream(line);
-        std::string field;
-        while (std::getline(fieldStream, field, '\t'))
-            fields.push_back(field);
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-size_t columnOf(const Table& table, const std::string& name) {
-    for (size_t i = 0; i < table.front().size(); ++i)
-        if (table.front()[i] == name)
-            return i;
-    ADD_FAILURE() << "no column " << name;
-    return 0;
-}
 
 double number(const std::string& text) {
     return platform::parseDecimal(text.c_str());
@@ -51,11 +19,6 @@ protected:
         LinkedController::SetUp();
         Settings.AddRecordDateTime = 0;
         runFor(1000);  // start-up writes done, polling under way
-    }
-    bool runUntilIdle(uint32_t limitMs) {
-        return runUntil(
-            [] { return QuorinMetDevice.HighState == 0 && QuorinMetDevice.LowState == 0; },
-            limitMs);
     }
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -19,12 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "../platform/ChildProcess.h"
 #include "sim/InstrumentCommand.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorOptions.h"
 #include "sim/WireTrace.h"
-
-extern char** environ;
 
 namespace {
 
@@ -717,8 +715,7 @@ class SimulatorProgramTest : public ::testing::Test {
 protected:
     std::string Folder;
     std::string LinkPath;
-    pid_t Child = -1;
-    int Output = -1;
+    ChildProcess Program;
 
     void SetUp() override {
         char pattern[] = "/tmp/quorinmet-sim-test-XXXXXX";
@@ -728,64 +725,14 @@ protected:
     }
 
     void TearDown() override {
-        if (Child > 0 && waitpid(Child, nullptr, WNOHANG) == 0) {
-            kill(Child, SIGKILL);
-            waitpid(Child, nullptr, 0);
-        }
-        if (Output >= 0)
-            close(Output);
+        Program.stop();
         unlink(LinkPath.c_str());
         rmdir((Folder + "/ports").c_str());
         rmdir(Folder.c_str());
     }
 
-    void start(std::vector<std::string> arguments) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        arguments.insert(arguments.begin(), QUORINMET_SIM_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int result = posix_spawn(&Child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        Output = pipeFds[0];
-        ASSERT_EQ(result, 0);
-    }
-
-    // Reads the program's stdout up to its first line feed.
-    std::string firstLine() {
-        std::string text;
-        const Clock::time_point deadline = Clock::now() + kWaitLimit;
-        while (text.find('\n') == std::string::npos && Clock::now() < deadline) {
-            char buffer[256];
-            if (!waitReadable(Output, kPollSliceMs))
-                continue;
-            const ssize_t count = read(Output, buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            text.append(buffer, count);
-        }
-        return text.substr(0, text.find('\n'));
-    }
-
-    // Waits for the program to end (its stdout closes) and gives its exit status.
-    int awaitExit() {
-        const Clock::time_point deadline = Clock::now() + kWaitLimit;
-        char buffer[256];
-        bool closed = false;
-        while (!closed && Clock::now() < deadline) {
-            closed = waitReadable(Output, kPollSliceMs) && read(Output, buffer, sizeof buffer) == 0;
-        }
-        int status = 0;
-        if (!closed || waitpid(Child, &status, 0) != Child)
-            return -1;
-        Child = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    void start(const std::vector<std::string>& arguments) {
+        ASSERT_TRUE(Program.start(QUORINMET_SIM_EXECUTABLE, arguments));
     }
 
     std::string linkTarget() const {
@@ -799,7 +746,7 @@ TEST_F(SimulatorProgramTest, LinksThePortAndRemovesTheLinkOnSigterm) {
     ASSERT_EQ(mkdir((Folder + "/ports").c_str(), 0755), 0);
     ASSERT_EQ(symlink("/dev/pts/stale-from-an-earlier-run", LinkPath.c_str()), 0);
     start({"--dir", Folder, "--port", "7"});
-    const std::string path = firstLine();
+    const std::string path = Program.readLine(kWaitLimit);
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
     EXPECT_EQ(linkTarget(), path);
 
@@ -819,17 +766,17 @@ TEST_F(SimulatorProgramTest, LinksThePortAndRemovesTheLinkOnSigterm) {
     close(port);
     EXPECT_EQ(answer, "ISet=25\r");
 
-    ASSERT_EQ(kill(Child, SIGTERM), 0);
-    EXPECT_EQ(awaitExit(), 0);
+    ASSERT_TRUE(Program.signal(SIGTERM));
+    EXPECT_EQ(Program.waitForExit(kWaitLimit), 0);
     struct stat info {};
     EXPECT_NE(lstat(LinkPath.c_str(), &info), 0);
 }
 
 TEST_F(SimulatorProgramTest, EndsByItselfAfterTheDurationAndRemovesTheLink) {
     start({"--dir", Folder, "--port", "7", "--duration", "0.3"});
-    const std::string path = firstLine();
+    const std::string path = Program.readLine(kWaitLimit);
     EXPECT_EQ(linkTarget(), path);
-    EXPECT_EQ(awaitExit(), 0);
+    EXPECT_EQ(Program.waitForExit(kWaitLimit), 0);
     struct stat info {};
     EXPECT_NE(lstat(LinkPath.c_str(), &info), 0);
 }

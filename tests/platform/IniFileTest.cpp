@@ -2,8 +2,6 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -13,6 +11,7 @@
 
 #include "platform/CNumeric.h"
 #include "platform/WriteError.h"
+#include "tests/platform/FileSizeLimit.h"
 #include "tests/platform/TempFolder.h"
 
 using platform::IniFile;
@@ -305,23 +304,10 @@ TEST(IniFile, ShortWriteKeepsTheOldFileWhole) {
     IniFile file(path);
     file.WriteString("S", "k", std::string(100000, 'n'));
 
-    constexpr rlim_t kLimit = 4096;
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = kLimit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool thrown = false;
-    try {
-        file.Flush();
-    } catch (const platform::WriteError&) {
-        thrown = true;
+    {
+        const FileSizeLimit full(4096);
+        EXPECT_THROW(file.Flush(), platform::WriteError);
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previousHandler);
-
-    EXPECT_TRUE(thrown);
     EXPECT_EQ(readBytes(path), old);
     EXPECT_EQ(folder.entryCount(), 1u);
 }
