@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds QuorinMet and runs all its tests.
+# Builds QuorinMet and runs all its tests: once as built for use, once under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +17,15 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The sanitizer build: -O1 and line tables only keep it quick to build and run; the benchmarks,
+# which measure speed, are left out.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DQUORINMET_SANITIZE=ON -DQUORINMET_BUILD_BENCH=OFF > /dev/null
+cmake --build build-asan -j "$jobs"
+# LeakSanitizer skips the leaks of the libraries in tests/lsan.supp and keeps two frames per
+# allocation, so that those suppressions never hide a leak of ours (see the file).
+ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:malloc_context_size=2" \
+UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
