@@ -21,10 +21,14 @@ std::unique_ptr<TickTrace> TickTrace::fromEnvironment() {
 void TickTrace::tick() {
     const Clock::time_point now = Clock::now();
     ++Ticks;
+    if (!First)
+        First = now;
     if (Last) {
         const Clock::duration gap = now - *Last;
-        if (gap > MaxGap)
+        if (gap > MaxGap) {
             MaxGap = gap;
+            MaxGapAt = now - *First;
+        }
         if (gap > kLongGap)
             ++GapsOver100Ms;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(gap).count();
@@ -37,6 +41,7 @@ TickTrace::~TickTrace() {
     std::ofstream out(Path);
     out << "ticks " << Ticks << '\n'
         << "max_gap_ms " << std::chrono::duration<double, std::milli>(MaxGap).count() << '\n'
+        << "max_gap_at_s " << std::chrono::duration<double>(MaxGapAt).count() << '\n'
         << "gaps_over_100ms " << GapsOver100Ms << '\n'
         << "gap_ms count\n";
     for (int ms = 0; ms < kBins; ++ms) {

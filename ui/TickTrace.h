@@ -18,7 +18,8 @@ public:
     static std::unique_ptr<TickTrace> fromEnvironment();
 
     explicit TickTrace(std::string path) : Path(std::move(path)) {}
-    // Writes the report: tick count, largest gap, gaps over 100 ms and the histogram.
+    // Writes the report: tick count, largest gap and when it ended (seconds after the first
+    // tick), gaps over 100 ms and the histogram.
     ~TickTrace();
     TickTrace(const TickTrace&) = delete;
     TickTrace& operator=(const TickTrace&) = delete;
@@ -30,9 +31,11 @@ private:
     using Clock = std::chrono::steady_clock;
 
     std::string Path;
+    std::optional<Clock::time_point> First;
     std::optional<Clock::time_point> Last;
     uint64_t Ticks = 0;
     Clock::duration MaxGap{};
+    Clock::duration MaxGapAt{};
     uint64_t GapsOver100Ms = 0;
     std::array<uint64_t, kBins> Histogram{};
 };
