@@ -52,7 +52,7 @@ window_pid=$(cat "$out/window.pid")
 
 clock_ticks=$(getconf CLK_TCK)
 echo "Soak: $minutes min, window pid $window_pid, samples in $out/rss.tsv"
-echo "seconds rss_kb cpu_ticks" > "$out/rss.tsv"
+echo "seconds rss_kb cpu_ticks load1" > "$out/rss.tsv"
 start=$(date +%s)
 end=$((start + minutes * 60))
 while :; do
@@ -64,7 +64,7 @@ while :; do
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$window_pid/status")
   # utime and stime: fields 14 and 15, counted after the parenthesised command name.
   cpu=$(sed 's/.*) //' "/proc/$window_pid/stat" | awk '{print $12 + $13}')
-  echo "$((now - start)) $rss $cpu" >> "$out/rss.tsv"
+  echo "$((now - start)) $rss $cpu $(cut -d' ' -f1 /proc/loadavg)" >> "$out/rss.tsv"
   [ "$now" -ge "$end" ] && break
   sleep $sample_s
 done
@@ -84,21 +84,23 @@ awk -v settle=$settle_s -v tol=$rss_tolerance_kb -v hz="$clock_ticks" '
     n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2
     if ($2 > peak) peak = $2
   }
-  { last_t = $1; last = $2; last_cpu = $3 }
+  { last_t = $1; last = $2; last_cpu = $3; load += $4; if ($4 > top_load) top_load = $4 }
   END {
     slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600 : 0
     printf "RSS after %d s:        %d kB\n", base_t, base
     printf "RSS at the end (%d s): %d kB\n", last_t, last
     printf "RSS growth:            %+d kB (peak after the first minute %d kB, trend %+.1f kB/h)\n", last - base, peak, slope
     printf "CPU after the first minute: %.2f %% of one core\n", (last_cpu - base_cpu) / hz / (last_t - base_t) * 100
+    printf "Load average (1 min) on the machine: mean %.2f, highest %.2f\n", load / (NR - 1), top_load
     exit (peak - base > tol) ? 1 : 0
   }' "$out/rss.tsv" && memory_ok=1 || memory_ok=0
 
 max_gap=$(awk '/^max_gap_ms/ {print $2}' "$out/ticks.txt")
+max_gap_at=$(awk '/^max_gap_at_s/ {print $2}' "$out/ticks.txt")
 long_gaps=$(awk '/^gaps_over_100ms/ {print $2}' "$out/ticks.txt")
 ticks=$(awk '/^ticks/ {print $2}' "$out/ticks.txt")
 echo "Ticks:                 $ticks"
-echo "Largest tick gap:      $max_gap ms"
+echo "Largest tick gap:      $max_gap ms, ended $max_gap_at s after the first tick"
 echo "Gaps over $long_gap_ms ms:      $long_gaps"
 awk 'NR == 1 { first = $1 } { last = $1 }
   END { printf "Messages on the wire:  %d, %.3f per second\n", NR, (NR - 1) / ((last - first) / 1e6) }' \
