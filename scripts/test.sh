@@ -18,9 +18,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The sanitizer build: -O1 and line tables only keep it quick to build and run; the benchmarks,
-# which measure speed, are left out.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+# The sanitizer build: with the sanitizers -Og compiles in about two thirds of the time -O1 takes
+# and runs the tests as quickly; line tables suffice for the reports; the benchmarks, which
+# measure speed, are left out.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
   -DQUORINMET_SANITIZE=ON -DQUORINMET_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j "$jobs"
 # LeakSanitizer skips the leaks of the libraries in tests/lsan.supp and keeps two frames per

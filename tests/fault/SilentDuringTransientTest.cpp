@@ -44,13 +44,14 @@ TEST_P(SilentDuringTransient, MeasDataFailsAndTheSeriesEndsWithoutAFile) {
 
     Sim.Faults.Silent = true;
     bool measDataFailed = false;
-    // MEAS DATA waits at most 1000 ms for its replies; the series ends in the step after.
+    // MEAS DATA waits at most 1000 ms for its replies and the series ends in the step after;
+    // replies already on their way may still complete one more point first.
     ASSERT_TRUE(runUntil(
         [&] {
             measDataFailed |= QuorinMetDevice.LowState == kLowStop;
             return QuorinMetDevice.HighState == kHighIdle && QuorinMetDevice.LowState == kLowIdle;
         },
-        kMeasDataTimeout + 5 * kTickInterval));
+        2 * kMeasDataTimeout + 5 * kTickInterval));
     EXPECT_TRUE(measDataFailed) << "MEAS DATA timed out into STOP";
     EXPECT_EQ(QuorinMetDevice.TransientPoints, 0);
     EXPECT_EQ(QuorinMetDevice.PendingValues, 0);

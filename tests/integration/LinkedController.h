@@ -46,7 +46,8 @@ protected:
         Sim.KeepLines = 100000;
         ASSERT_TRUE(Sim.open());
         Link = std::make_unique<PortLink>(platform::executableDir(), Settings.ComPortNo);
-        ASSERT_TRUE(Link->pointTo(Sim.slavePath()));
+        ASSERT_TRUE(Link->pointTo(Wiring.file("instrument")));
+        followInstrument();
         Controller.Window.WriteGridHeader = [this] { ++StartUps; };
     }
 
@@ -86,9 +87,22 @@ protected:
         FakeNow += kTickInterval;
         event(Tick);
         Sim.service(FakeNow);
-        // A reopened instrument has a new pseudo-terminal; the link follows it as the program does.
-        if (!Sim.slavePath().empty() && Sim.slavePath() != Link->Target)
-            Link->pointTo(Sim.slavePath());
+        followInstrument();
+    }
+
+    // The port link reaches the pseudo-terminal through a link of this test's own, which goes
+    // with an unplugged instrument and follows a reopened one. The port link dangles meanwhile,
+    // as for a real adapter, but never reaches a pseudo-terminal that another test has got under
+    // the same number in the meantime.
+    void followInstrument() {
+        if (Sim.slavePath() == InstrumentPath)
+            return;
+        const std::string link = Wiring.file("instrument");
+        unlink(link.c_str());
+        InstrumentPath = Sim.slavePath();
+        if (!InstrumentPath.empty()) {
+            ASSERT_EQ(symlink(InstrumentPath.c_str(), link.c_str()), 0);
+        }
     }
 
     void runFor(uint32_t ms) {
@@ -125,6 +139,9 @@ protected:
     }
 
     TempFolder Folder;
+    // Holds only the link to the instrument, which a test reading Folder must not open.
+    TempFolder Wiring;
+    std::string InstrumentPath;
     InstrumentSimulator Sim;
     std::unique_ptr<PortLink> Link;
     int StartUps = 0;
