@@ -236,14 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"stray group ends", R"(}}{\rtf1 x}}}y)", para("xy")}),
     caseName);
 
-// Hostile input must finish, and the HTML may not grow faster than the input. The costliest
-// input is a run of two-byte paragraph marks (backslash, line end): 77 bytes of empty paragraph
-// each.
-constexpr size_t kMaxGrowth = 40;
-constexpr size_t kFixedOverhead = 256;
-
+// Hostile input must finish, and the HTML may not grow faster than the header states.
 void expectSaneOutput(std::string_view rtf, const std::string& html) {
-    EXPECT_LE(html.size(), kMaxGrowth * rtf.size() + kFixedOverhead);
+    EXPECT_LE(html.size(), kMaxHtmlGrowth * rtf.size() + kHtmlOverhead);
     EXPECT_TRUE(isValidUtf8(html));
     EXPECT_EQ(count(html, "<p "), count(html, "</p>"));
     EXPECT_EQ(count(html, "<span"), count(html, "</span>"));
@@ -282,6 +277,19 @@ TEST(RtfToHtmlHostile, ParagraphMarksOnly) {
     const std::string html = rtfToHtml(rtf);
     expectSaneOutput(rtf, html);
     EXPECT_EQ(count(html, "<br></p>"), 10000u);
+}
+
+// Each paragraph closes the span and the next opens it again with every style: 65 bytes of HTML
+// per byte of RTF, well beyond the 40 once assumed for runs of empty paragraphs. The stated
+// bound is reached here, so it is neither broken nor loose.
+TEST(RtfToHtmlHostile, OneCharacterParagraphsInTheWidestSpan) {
+    std::string rtf = "{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\b\\i\\ul\\fs3275\\cf1 ";
+    for (int i = 0; i < 10000; ++i)
+        rtf += "\\\n\"";
+    const std::string html = rtfToHtml(rtf);
+    expectSaneOutput(rtf, html);
+    EXPECT_EQ(count(html, "&quot;</span></p>"), 10000u);
+    EXPECT_GT(html.size(), (kMaxHtmlGrowth - 1) * rtf.size());
 }
 
 TEST(RtfToHtmlHostile, EveryByteValue) {
