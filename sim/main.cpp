@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
             break;
         simulator.service(nowMs);
         const std::string& slavePath = simulator.slavePath();
+        // While unplugged the link goes away, as the device node of a pulled adapter does:
+        // left dangling, it could come to name another program's pseudo-terminal.
+        if (slavePath.empty() && !link.Target.empty())
+            link.remove();
         if (!slavePath.empty() && slavePath != link.Target) {
             if (!link.pointTo(slavePath)) {
                 std::fprintf(stderr, "quorinmet-sim: cannot link %s: %s\n", link.Path.c_str(),
