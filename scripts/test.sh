@@ -30,3 +30,6 @@ ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:malloc_context_size=2" \
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Each fuzz target for a few seconds on its committed corpus, so a regression shows here.
+bash scripts/fuzz.sh 5
