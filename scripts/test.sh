@@ -18,6 +18,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# Each fuzz target for a few seconds on its committed corpus, so a regression shows here.
+bash scripts/fuzz.sh 5
+
 # The sanitizer build: with the sanitizers -Og compiles in about two thirds of the time -O1 takes
 # and runs the tests as quickly; line tables suffice for the reports; the benchmarks, which
 # measure speed, are left out.
@@ -30,6 +33,3 @@ ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:malloc_context_size=2" \
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-# Each fuzz target for a few seconds on its committed corpus, so a regression shows here.
-bash scripts/fuzz.sh 5
