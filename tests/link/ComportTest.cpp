@@ -169,6 +169,11 @@ struct RingCase {
     uint32_t level;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReceiveRingWrapTest : public ::testing::TestWithParam<RingCase> {};
 
 // Bytes are numbered in push order; whatever the positions, they leave in that order and the
@@ -252,6 +257,11 @@ struct PathCase {
     const char* expected;  // "@" stands for the folder
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PortDevicePathTableTest : public PortDevicePathTest,
                                 public ::testing::WithParamInterface<PathCase> {};
 
@@ -296,6 +306,11 @@ struct SettingsCase {
     tcflag_t parityFlags;  // of PARENB | PARODD | CMSPAR
     bool twoStopBits;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LineSettingsTest : public ::testing::TestWithParam<SettingsCase> {
 protected:
@@ -384,6 +399,11 @@ struct MissingCase {
     std::optional<int32_t> portNo;  // none: the link's number
     const char* linkTarget;         // nullptr: no link
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ComportMissingTest : public ::testing::TestWithParam<MissingCase> {};
 
@@ -480,6 +500,11 @@ struct HolderCase {
     bool useFlock;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ComportForeignHolderTest : public ComportTest,
                                  public ::testing::WithParamInterface<HolderCase> {};
 
@@ -515,6 +540,11 @@ struct DeviceSettingsCase {
     tcflag_t appliedParity;
     bool twoStopBits;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DeviceSettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ComportSettingsTest : public ComportTest,
                             public ::testing::WithParamInterface<DeviceSettingsCase> {};

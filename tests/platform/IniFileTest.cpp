@@ -2,7 +2,9 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <ostream>
 
 #include <cstdint>
 #include <random>
@@ -36,6 +38,11 @@ struct ReadCase {
     const char* Key;
     std::string Expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class IniReadTest : public testing::TestWithParam<ReadCase> {};
 
@@ -134,6 +141,11 @@ struct WriteCase {
     std::vector<Write> Writes;
     std::string After;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class IniWriteTest : public testing::TestWithParam<WriteCase> {};
 
@@ -258,6 +270,11 @@ struct RefusedCase {
     const char* Target;  // the path written, relative to the temp folder
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class IniRefusedTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(IniRefusedTest, ThrowsWithThePathAndLeavesNothingBehind) {
@@ -335,6 +352,11 @@ struct HostileCase {
     const char* Name;
     std::string Bytes;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class IniHostileTest : public testing::TestWithParam<HostileCase> {};
 
