@@ -24,6 +24,6 @@ private:
     PortLink Link;
 };
 
-// Lines that name the read-back variables as the instrument sends them, repeated to count
-// lines; about 11.5 characters each with the CR.
+// As many reply lines as count, naming the 13 read-back variables in turn as the instrument
+// sends them; about 10 characters each with the CR.
 std::string readBackLines(int count);
