@@ -98,27 +98,30 @@ comport::~comport() {
     Handle = -1;
 }
 
+uint32_t comport::fillEmptyRing() {
+    uint8_t buffer[ReceiveRing::kSize];
+    TransferCount = readNow(Handle, buffer, sizeof buffer);
+    for (uint32_t i = 0; i < TransferCount; ++i)
+        Ring->push(buffer[i]);
+    return TransferCount;
+}
+
 uint8_t comport::readAvailable() {
     if (!present())
         return kPortAbsent;
     if (Ring->Empty == 0)
         return kDataReady;
-    uint8_t buffer[ReceiveRing::kSize];
-    TransferCount = readNow(Handle, buffer, sizeof buffer);
-    for (uint32_t i = 0; i < TransferCount; ++i)
-        Ring->push(buffer[i]);
-    return TransferCount == 0 ? kNothingArrived : kDataReady;
+    return fillEmptyRing() == 0 ? kNothingArrived : kDataReady;
 }
 
 uint8_t comport::readByte() {
     if (!present())
         return kPortAbsent;
-    if (Ring->Full == 0) {
-        uint8_t byte = 0;
-        TransferCount = readNow(Handle, &byte, 1);
-        if (TransferCount == 1)
-            Ring->push(byte);
-    }
+    // The ring is topped up only once it has run empty, with one read of up to 64 bytes: a
+    // read per byte would cost a system call per received character. Bytes still leave in the
+    // order they arrived and the ring never overwrites what it holds.
+    if (Ring->Empty != 0)
+        fillEmptyRing();
     ReceiveCell = 0;
     Ring->pop(ReceiveCell);
     return ReceiveCell;

@@ -44,4 +44,6 @@ public:
     uint8_t readByte();
     // Sends one byte and waits until it has left the driver; does nothing on an absent port.
     void writeByte(uint8_t byte);
+    // Reads what has arrived, up to 64 bytes, into the empty ring; the number of bytes read.
+    uint32_t fillEmptyRing();
 };
