@@ -10,12 +10,15 @@
 #include "core/Settings.h"
 #include "model/VariableTable.h"
 #include "platform/CNumeric.h"
+#include "platform/TickCount.h"
 #include "store/SettingsFile.h"
 #include "ui/PortDevice.h"
 #include "ui/Text1252.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
+
+constexpr uint32_t kDeviceLookupInterval = 1000;  // ms
 
 // The port number box turns light red while no port is open.
 const QColor kPortMissingColour(255, 128, 128);
@@ -69,10 +72,15 @@ void TForm1::ShowSettings() {
         return;
     showText(Edit1, integerText(Settings.ComPortNo));
     showBackground(Edit1, Controller.OpenPortNo <= 0 ? kPortMissingColour : EditColour);
-    const std::string device = portDeviceTarget(Settings.ComPortNo);
-    const QString deviceText = device.empty() ? QString() : "\u2192 " + fileNameText(device);
-    if (PortDeviceLabel->text() != deviceText)
-        PortDeviceLabel->setText(deviceText);
+    const uint32_t now = platform::GetTickCount();
+    if (Settings.ComPortNo != DevicePortNo || now - DeviceLookedUpAt >= kDeviceLookupInterval) {
+        DevicePortNo = Settings.ComPortNo;
+        DeviceLookedUpAt = now;
+        const std::string device = portDeviceTarget(Settings.ComPortNo);
+        const QString deviceText = device.empty() ? QString() : "\u2192 " + fileNameText(device);
+        if (PortDeviceLabel->text() != deviceText)
+            PortDeviceLabel->setText(deviceText);
+    }
     showText(Edit2, fileNameText(Settings.DataSetFile));
     showText(Edit3, fileNameText(Settings.RecordFile));
     showText(Edit4, fileNameText(Settings.TransientFile));

@@ -93,6 +93,11 @@ public:
     int32_t SelectedCol = 0;  // grid column of the cell last selected
     int32_t SelectedRow = 0;  // grid row of that cell; row r shows variable r-1
 
+    // The device shown beside the port number, looked up again when the number changes and
+    // otherwise once a second: the Config page refreshes every tick.
+    int32_t DevicePortNo = -1;
+    uint32_t DeviceLookedUpAt = 0;
+
     // Operations the controller calls.
     void ChainPanels();
     void ShowSettings();

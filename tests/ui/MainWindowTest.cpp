@@ -387,6 +387,28 @@ TEST_F(MainWindowTest, ProgressBarKeepsTheValueWithinItsRange) {
     }
 }
 
+TEST_F(MainWindowTest, PortDeviceIsLookedUpAgainOnceASecond) {
+    const std::string ports = platform::executableDir() + "ports";
+    QDir().mkpath(QString::fromStdString(ports));
+    const QString link = QString::fromStdString(ports + "/COM96");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link("/dev/null", link));
+    Settings.ComPortNo = 96;
+    Form->ShowSettings();
+    ASSERT_EQ(Form->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/null"));
+
+    // The instrument comes back under another device; the label follows within a second.
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link("/dev/zero", link));
+    Now += 999;
+    Form->ShowSettings();
+    EXPECT_EQ(Form->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/null"));
+    Now += 1;
+    Form->ShowSettings();
+    QFile::remove(link);
+    EXPECT_EQ(Form->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/zero"));
+}
+
 TEST_F(MainWindowTest, PortDeviceIsShownBesideThePortNumber) {
     const std::string ports = platform::executableDir() + "ports";
     QDir().mkpath(QString::fromStdString(ports));
