@@ -9,6 +9,9 @@ packages=(
   xvfb xauth fonts-liberation
   locales
   clang-14 libclang-rt-14-dev
+  clang-format
+  libqcustomplot-dev qt6-serialport-dev libudev-dev libcli11-dev
+  dpkg-dev
 )
 
 missing=()
