@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/Settings.h"
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
 #include "platform/TickCount.h"
+#include "records/Settings.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/PortLink.h"
 #include "sim/WireTrace.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "bench/PtyPort.h"
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
+#include "control/Controller.h"
 #include "link/PollDevice.h"
 #include "link/comport.h"
 #include "model/VariableTable.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Cost of one controller tick over the default table with no port and no window.
 #include <benchmark/benchmark.h>
 
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
+#include "control/Controller.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "bench/PtyPort.h"
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
+#include "control/Controller.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/QuorinMetDevice.h"
 #include "fuzz/FuzzInputFile.h"
 #include "fuzz/Require.h"
 #include "model/QuorinMetDataItem.h"
 #include "model/VariableTable.h"
 #include "platform/IniFile.h"
+#include "records/QuorinMetDevice.h"
 #include "store/DataSetFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

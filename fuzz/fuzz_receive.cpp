@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/QuorinMetDevice.h"
 #include "fuzz/Require.h"
 #include "link/PollDevice.h"
 #include "model/VariableTable.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 

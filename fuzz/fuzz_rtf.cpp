@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz/Require.h"
-#include "ui/RtfToHtml.h"
+#include "rtf/RtfToHtml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view rtf(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/QuorinMetDevice.h"
 #include "link/comport.h"
+#include "records/QuorinMetDevice.h"
 
 // One run of the engine over the device record, talking through port.
 void pollDevice(CQuorinMetDevice& device, comport& port);

@@ -1,8 +1,8 @@
 // The 34 static variable records and the build of the default variable table.
 #pragma once
 
-#include "core/QuorinMetDevice.h"
 #include "model/QuorinMetDataItem.h"
+#include "records/QuorinMetDevice.h"
 
 constexpr int kDefaultVariableCount = 34;
 

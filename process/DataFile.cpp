@@ -1,10 +1,10 @@
 // Record and transient files: name generation, header line and sample lines.
 #include "process/DataFile.h"
 
-#include "core/Controller.h"
-#include "core/Settings.h"
+#include "model/QuorinMetDataItem.h"
 #include "model/ValueFormat.h"
 #include "platform/CNumeric.h"
+#include "records/Settings.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void writeText(std::FILE* file, const std::string& text) {
 
 // "record" or "trans", then "_<index>" and "_<stamp>" as the settings ask, then ".dat".
 // RecordIdx counts every generated name, also when the index is not part of it.
-std::string nextFileName(int32_t transient) {
+std::string nextFileName(int32_t transient, uint32_t dateTimeStamp) {
     std::string name = transient != 0 ? "trans" : "record";
     Settings.RecordIdx = static_cast<int32_t>(static_cast<uint32_t>(Settings.RecordIdx) + 1u);
     if (Settings.AddRecordIdx != 0) {
@@ -32,7 +32,7 @@ std::string nextFileName(int32_t transient) {
         name += index;
     }
     if (Settings.AddRecordDateTime != 0) {
-        Settings.RecordDateTime = platform::integerText(Controller.DateTimeStamp);
+        Settings.RecordDateTime = platform::integerText(dateTimeStamp);
         name += '_';
         name += Settings.RecordDateTime;
     }
@@ -88,8 +88,9 @@ void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index
     writeText(file, line);
 }
 
-void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient) {
-    const std::string fileName = name.empty() ? nextFileName(transient) : name;
+void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
+                   uint32_t dateTimeStamp) {
+    const std::string fileName = name.empty() ? nextFileName(transient, dateTimeStamp) : name;
     // Binary mode: the line ends are written as CR LF on every platform.
     std::FILE* file = std::fopen(fileName.c_str(), "wb");
     if (file == nullptr)

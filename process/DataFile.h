@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/QuorinMetDevice.h"
+#include "records/QuorinMetDevice.h"
 
 // Empties the history of every listed variable (the samples stay in memory).
 void ClearAllHistory(CQuorinMetDevice& device);
@@ -15,8 +15,10 @@ void PushAllHistory(CQuorinMetDevice& device);
 
 // Writes the history as a tab-separated file: all variables when transient is 0, the TransData
 // ones otherwise. An empty name generates one from the settings values (raising RecordIdx) and
-// stores it in RecordFile or TransientFile. A file that cannot be created is skipped silently.
-void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient);
+// stores it in RecordFile or TransientFile, with dateTimeStamp as its date part. A file that
+// cannot be created is skipped silently.
+void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
+                   uint32_t dateTimeStamp);
 
 // Writes the header line: each selected variable's name and a tab, then CR LF.
 void WriteDataHeader(std::FILE* file, const CQuorinMetDevice& device, int32_t transient);

@@ -102,7 +102,7 @@ void transientPoint(CQuorinMetDevice& device) {
 
 }  // namespace
 
-void StepHighLevel(CQuorinMetDevice& device) {
+void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
     if (device.LowState > kLowStop)
         return;
 
@@ -145,7 +145,7 @@ void StepHighLevel(CQuorinMetDevice& device) {
             }
             break;
         case kHighCvWrite:
-            WriteDataFile(device, "", kRecordFile);
+            WriteDataFile(device, "", kRecordFile, dateTimeStamp);
             v.Progress.SetValue(0.0f);
             device.HighState = kHighIdle;
             break;
@@ -162,7 +162,7 @@ void StepHighLevel(CQuorinMetDevice& device) {
         case kHighTransientEnd:
             stepSetPoint(v.ISet, -v.DeltaISet.Value);
             v.Progress.SetValue(0.0f);
-            WriteDataFile(device, "", kTransientFile);
+            WriteDataFile(device, "", kTransientFile, dateTimeStamp);
             device.HighState = kHighIdle;
             break;
         default:

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/QuorinMetDevice.h"
+#include "records/QuorinMetDevice.h"
 
 // Longest C-V run, counted from its start including the ambient settling, ms.
 constexpr int32_t kCvProcessTimeLimit = 1000000;
@@ -25,4 +25,5 @@ public:
 extern CHighLevelScratch HighLevelScratch;
 
 // One step of the high-level machine; it acts only while the low-level machine is idle or in STOP.
-void StepHighLevel(CQuorinMetDevice& device);
+// dateTimeStamp names the result file a step writes.
+void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/QuorinMetDevice.h"
+#include "records/QuorinMetDevice.h"
 
 // Replies that complete MEAS DATA, whatever the number of TransData variables.
 constexpr int32_t kMeasDataReplies = 8;

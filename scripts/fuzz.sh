@@ -13,10 +13,8 @@ fi
 seconds=$1
 targets=(fuzz_receive fuzz_ini fuzz_dataset fuzz_format fuzz_rtf)
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DQUORINMET_BUILD_FUZZ=ON -DQUORINMET_BUILD_UI=OFF -DQUORINMET_BUILD_TESTS=OFF \
-  -DQUORINMET_BUILD_BENCH=OFF > /dev/null
-cmake --build build-fuzz -j 2 --target "${targets[@]}"
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz -j 2 --target "${targets[@]}"
 
 # The fuzzers add what they learn to the corpus they run on; the committed seeds stay as they are.
 work=$(mktemp -d)

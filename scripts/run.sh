@@ -9,8 +9,8 @@ use_simulator=1
 if [ "${1:-}" = "--real" ]; then use_simulator=0; fi
 
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j "$(nproc)" --target quorinmet quorinmet-sim
+cmake --preset release > /dev/null
+cmake --build --preset release -j "$(nproc)" --target quorinmet quorinmet-sim
 
 bin=build/ui
 port=1

@@ -13,10 +13,13 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   "${run_as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
+bash scripts/check-format.sh
+
+# The build as used, with warnings as errors.
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+cmake --preset ci > /dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
 
 # Each fuzz target for a few seconds on its committed corpus, so a regression shows here.
 bash scripts/fuzz.sh 5
@@ -24,12 +27,11 @@ bash scripts/fuzz.sh 5
 # The sanitizer build: with the sanitizers -Og compiles in about two thirds of the time -O1 takes
 # and runs the tests as quickly; line tables suffice for the reports; the benchmarks, which
 # measure speed, are left out.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
-  -DQUORINMET_SANITIZE=ON -DQUORINMET_BUILD_BENCH=OFF > /dev/null
-cmake --build build-asan -j "$jobs"
+cmake --preset sanitizers > /dev/null
+cmake --build --preset sanitizers -j "$jobs"
 # LeakSanitizer skips the leaks of the libraries in tests/lsan.supp and keeps two frames per
 # allocation, so that those suppressions never hide a leak of ours (see the file).
 ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:malloc_context_size=2" \
 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --preset sanitizers -j "$jobs"

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/QuorinMetDevice.h"
 #include "model/QuorinMetDataItem.h"
 #include "platform/IniFile.h"
+#include "records/QuorinMetDevice.h"
 
 // The file a data set name refers to: a name without "/" lies in the executable's folder,
 // whatever the working directory; any other name is used unchanged.

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "core/Settings.h"
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
+#include "records/Settings.h"
 #include "store/StrictInteger.h"
 
 CQuorinMetVars QuorinMetVars;

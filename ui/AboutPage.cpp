@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/ExecutablePath.h"
-#include "ui/RtfToHtml.h"
+#include "rtf/RtfToHtml.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <QProgressBar>
 #include <QTabWidget>
 
-#include "core/Controller.h"
-#include "core/Settings.h"
+#include "control/Controller.h"
 #include "model/VariableTable.h"
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
+#include "records/Settings.h"
 #include "store/SettingsFile.h"
 #include "ui/PortDevice.h"
 #include "ui/Text1252.h"

@@ -2,12 +2,12 @@
 #include <QFile>
 #include <QTableWidget>
 
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
+#include "control/Controller.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 #include "store/DataSetFile.h"
 #include "ui/Text1252.h"
 #include "ui/UnitQuorinMetMain.h"

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "core/Controller.h"
+#include "control/Controller.h"
 #include "model/VariableTable.h"
 #include "ui/Fonts.h"
 #include "ui/UnitQuorinMetMain.h"

@@ -1,9 +1,9 @@
 // The Process page: the measurement buttons, Start and Stop with the two state combo boxes.
 #include <QComboBox>
 
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
+#include "control/Controller.h"
 #include "process/ProcessStates.h"
+#include "records/QuorinMetDevice.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {

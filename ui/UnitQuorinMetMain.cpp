@@ -11,8 +11,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "core/Settings.h"
 #include "platform/WriteError.h"
+#include "records/Settings.h"
 #include "store/SettingsFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Fonts.h"

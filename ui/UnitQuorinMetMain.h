@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/Controller.h"
+#include "control/Controller.h"
 
 class CQuorinMetDataItem;
 class GridCellDelegate;

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
+#include "control/Controller.h"
 #include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
 #include "platform/TickCount.h"
 #include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/PortLink.h"
 #include "store/SettingsFile.h"

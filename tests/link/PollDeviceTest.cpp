@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/QuorinMetDevice.h"
 #include "link/LineProtocol.h"
 #include "link/PollDevice.h"
 #include "model/VariableTable.h"
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/QuorinMetDevice.h"
 #include "model/VariableTable.h"
 #include "platform/CNumeric.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 

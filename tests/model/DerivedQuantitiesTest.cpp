@@ -1,9 +1,9 @@
 // The set-point floor, the heater resistance and the temperature estimate.
 #include <gtest/gtest.h>
 
-#include "core/QuorinMetDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The column texts of a variable and their conversions back.
 #include <gtest/gtest.h>
 
-#include "core/QuorinMetDevice.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 

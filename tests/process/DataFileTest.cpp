@@ -52,13 +52,13 @@ public:
 // script that parses these files would have to change with it.
 TEST_F(DataFileTest, RecordFileOfTheDefaultTableMatchesItsGoldenFile) {
     pushDefaultSamples();
-    WriteDataFile(d, "out.dat", 0);
+    WriteDataFile(d, "out.dat", 0, 0);
     EXPECT_EQ(readBytes("out.dat"), readBytes(kDataDir / "record_default.dat"));
 }
 
 TEST_F(DataFileTest, TransientFileOfTheDefaultTableMatchesItsGoldenFile) {
     pushDefaultSamples();
-    WriteDataFile(d, "out.dat", 1);
+    WriteDataFile(d, "out.dat", 1, 0);
     EXPECT_EQ(readBytes("out.dat"), readBytes(kDataDir / "trans_default.dat"));
 }
 
@@ -91,8 +91,7 @@ TEST_F(DataFileTest, GeneratedNamesFollowTheSettings) {
         Settings.AddRecordIdx = c.addIdx;
         Settings.AddRecordDateTime = c.addDateTime;
         Settings.RecordIdx = c.idxBefore;
-        Controller.DateTimeStamp = c.stamp;
-        WriteDataFile(d, "", c.transient);
+        WriteDataFile(d, "", c.transient, c.stamp);
         EXPECT_EQ(Settings.RecordIdx, c.idxBefore + 1);
         const CQuorinMetSettings defaults;
         EXPECT_EQ(c.transient ? Settings.TransientFile : Settings.RecordFile, c.name);
@@ -106,8 +105,8 @@ TEST_F(DataFileTest, GeneratedNamesFollowTheSettings) {
 
 TEST_F(DataFileTest, OneIndexServesBothKinds) {
     Settings.AddRecordDateTime = 0;
-    WriteDataFile(d, "", 0);
-    WriteDataFile(d, "", 1);
+    WriteDataFile(d, "", 0, 0);
+    WriteDataFile(d, "", 1, 0);
     EXPECT_EQ(Settings.RecordFile, "record_0001.dat");
     EXPECT_EQ(Settings.TransientFile, "trans_0002.dat");
     EXPECT_EQ(dataFileCount(), 2);
@@ -117,16 +116,16 @@ TEST_F(DataFileTest, WithoutNamePartsEachRunOverwritesItsFile) {
     Settings.AddRecordIdx = 0;
     Settings.AddRecordDateTime = 0;
     pushDefaultSamples();
-    WriteDataFile(d, "", 0);
+    WriteDataFile(d, "", 0, 0);
     ClearAllHistory(d);
-    WriteDataFile(d, "", 0);
+    WriteDataFile(d, "", 0, 0);
     EXPECT_EQ(Settings.RecordIdx, 2);
     EXPECT_EQ(dataFileCount(), 1);
     EXPECT_EQ(lineCount("record.dat"), 1);
 }
 
 TEST_F(DataFileTest, AGivenNameIsUsedUnchangedAndLeavesTheSettingsAlone) {
-    WriteDataFile(d, "my run.txt", 0);
+    WriteDataFile(d, "my run.txt", 0, 0);
     EXPECT_TRUE(std::filesystem::is_regular_file("my run.txt"));
     EXPECT_EQ(Settings.RecordIdx, 0);
     EXPECT_EQ(Settings.RecordFile, CQuorinMetSettings{}.RecordFile);
@@ -160,13 +159,13 @@ TEST_F(DataFileTest, EveryFormatTextIsWrittenSafely) {
         SCOPED_TRACE(c.name);
         SmallList list(c.format, 0);
         list.push(1.5f, 1.5f);
-        WriteDataFile(list.device, "out.dat", 0);
+        WriteDataFile(list.device, "out.dat", 0, 0);
         EXPECT_EQ(readBytes("out.dat"), "A\tB\t\r\n" + c.text);
     }
 }
 
 TEST_F(DataFileTest, EmptyHistoryGivesTheHeaderOnly) {
-    WriteDataFile(d, "out.dat", 1);
+    WriteDataFile(d, "out.dat", 1, 0);
     EXPECT_EQ(readBytes("out.dat"), "ISense\tVSense\tIAc\tVAc\tRDc\tRAc\tPLoad\tTime\t\r\n");
 }
 
@@ -174,13 +173,13 @@ TEST_F(DataFileTest, TransientFileWithoutTransDataVariablesHasBareLineEnds) {
     SmallList list("%0.1f", 0);
     for (int k = 0; k < 3; ++k)
         list.push(1.0f, 2.0f);
-    WriteDataFile(list.device, "out.dat", 1);
+    WriteDataFile(list.device, "out.dat", 1, 0);
     EXPECT_EQ(readBytes("out.dat"), "\r\n\r\n\r\n\r\n");
 }
 
 TEST_F(DataFileTest, EmptyListCreatesAnEmptyFile) {
     CQuorinMetDevice empty;
-    WriteDataFile(empty, "out.dat", 0);
+    WriteDataFile(empty, "out.dat", 0, 0);
     EXPECT_TRUE(std::filesystem::is_regular_file("out.dat"));
     EXPECT_EQ(std::filesystem::file_size("out.dat"), 0u);
 }
@@ -190,13 +189,13 @@ TEST_F(DataFileTest, RowsFollowTheFirstVariablesSampleCount) {
     list.push(1, 10);
     list.push(2, 20);
     list.b.PushHistory();
-    WriteDataFile(list.device, "out.dat", 0);
+    WriteDataFile(list.device, "out.dat", 0, 0);
     EXPECT_EQ(readBytes("out.dat"), "A\tB\t\r\n1\t10.0\t\r\n2\t20.0\t\r\n");
 
     // A count outside 0..100 (the field is public) never reads past the history.
     for (int32_t count : {150, -3}) {
         list.a.HistoryCount = count;
-        WriteDataFile(list.device, "out.dat", 0);
+        WriteDataFile(list.device, "out.dat", 0, 0);
         EXPECT_EQ(lineCount("out.dat"), count > 0 ? kHistorySize + 1 : 1);
     }
 }
@@ -207,7 +206,7 @@ TEST_F(DataFileTest, AFullHistoryKeepsItsFirstHundredSamples) {
         list.push(static_cast<float>(k), 0);
     EXPECT_EQ(list.a.HistoryCount, kHistorySize);
     EXPECT_EQ(list.a.History[kHistorySize - 1], 99.0f);
-    WriteDataFile(list.device, "out.dat", 1);
+    WriteDataFile(list.device, "out.dat", 1, 0);
     EXPECT_EQ(lineCount("out.dat"), kHistorySize + 1);
 }
 
@@ -231,11 +230,10 @@ TEST_F(DataFileTest, ClearAllHistoryKeepsTheSamplesInMemory) {
 }
 
 TEST_F(DataFileTest, AnUncreatableGeneratedFileStillChangesTheSettings) {
-    Controller.DateTimeStamp = 12345;
     // A folder of that name: creating the file fails even for root.
     ASSERT_TRUE(std::filesystem::create_directory("record_0001_12345.dat"));
     pushDefaultSamples();
-    WriteDataFile(d, "", 0);
+    WriteDataFile(d, "", 0, 12345);
     EXPECT_EQ(Settings.RecordIdx, 1);
     EXPECT_EQ(Settings.RecordDateTime, "12345");
     EXPECT_EQ(Settings.RecordFile, "record_0001_12345.dat");
@@ -246,7 +244,7 @@ TEST_F(DataFileTest, AFileInAMissingFolderIsSkippedSilently) {
     // The parent is a regular file, so the path cannot be created even for root.
     { std::ofstream("plain") << "keep"; }
     pushDefaultSamples();
-    WriteDataFile(d, "plain/record.dat", 0);
+    WriteDataFile(d, "plain/record.dat", 0, 0);
     EXPECT_EQ(readBytes("plain"), "keep");
     EXPECT_EQ(Settings.RecordIdx, 0);
     EXPECT_EQ(dataFileCount(), 0);

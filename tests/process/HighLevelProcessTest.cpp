@@ -62,7 +62,7 @@ TEST_F(HighLevelTest, ActsOnlyWhileTheLowLevelIsIdleOrInStop) {
         resetGlobals();
         d.LowState = c.lowState;
         d.HighState = kHighStopDone;
-        StepHighLevel(d);
+        StepHighLevel(d, 0);
         EXPECT_EQ(d.HighState, c.acts ? kHighIdle : kHighStopDone);
     }
 }
@@ -206,7 +206,7 @@ TEST_F(HighLevelTest, CvTimeLimitIsOneMillionMillisecondsAcrossTheWrap) {
         HighLevelScratch.ProcessStart = c.start;
         FakeNow = c.start + c.elapsed;
         d.HighState = kHighCvStep;
-        StepHighLevel(d);
+        StepHighLevel(d, 0);
         EXPECT_EQ(HighLevelScratch.ProcessTime, static_cast<int32_t>(c.elapsed));
         EXPECT_EQ(d.HighState, c.next);
         EXPECT_EQ(d.LowState, c.next == kHighCvWrite ? kLowStop : kLowCurrentSettling);
@@ -240,7 +240,7 @@ TEST_F(HighLevelTest, CvStepRaisesISetAndSetsTheProgress) {
         v.PLoad.SetValue(c.pLoad);
         v.PLoadMax.SetValue(c.pLoadMax);
         d.HighState = kHighCvStep;
-        StepHighLevel(d);
+        StepHighLevel(d, 0);
         EXPECT_EQ(v.ISet.Value, c.iSetBefore + 2.5f);
         EXPECT_NEAR(v.Progress.Value, c.progress, 1e-4);
         EXPECT_EQ(d.LowState, kLowCurrentSettling);
@@ -289,7 +289,7 @@ TEST_F(HighLevelTest, TransientFullSeriesTakes101PointsAndKeeps100) {
         if (pointStep) {
             EXPECT_EQ(v.ISet.Value, 42.5f);
         }
-        StepHighLevel(d);
+        StepHighLevel(d, 0);
         if (pointStep) {
             ++points;
             if (d.HighState == kHighTransientPoint) {
@@ -347,7 +347,7 @@ TEST_F(HighLevelTest, TransientTimeOutIsAnUnsignedStrictComparison) {
         d.PendingValues = 0;
         d.HighState = kHighTransientPoint;
         FakeNow = c.now;
-        StepHighLevel(d);
+        StepHighLevel(d, 0);
         EXPECT_EQ(d.HighState, c.next);
         EXPECT_EQ(d.TransientPoints, c.next == kHighTransientPoint ? 39 : 0);
         EXPECT_EQ(d.LowState, c.next == kHighTransientPoint ? kLowMeasData : kLowIdle);

@@ -8,14 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 #include "tests/platform/TempFolder.h"
 
 namespace processtest {
@@ -34,7 +33,6 @@ protected:
     void SetUp() override {
         savedTickSource_ = platform::TickSource;
         platform::TickSource = &fakeTickCount;
-        savedStamp_ = Controller.DateTimeStamp;
         resetGlobals();
 
         // Generated file names land in the current folder.
@@ -46,7 +44,6 @@ protected:
     void TearDown() override {
         std::filesystem::current_path(savedCwd_);
         workDir_.reset();
-        Controller.DateTimeStamp = savedStamp_;
         platform::TickSource = savedTickSource_;
     }
 
@@ -63,7 +60,6 @@ protected:
         Settings = CQuorinMetSettings{};
         LowLevelScratch = CLowLevelScratch{};
         HighLevelScratch = CHighLevelScratch{};
-        Controller.DateTimeStamp = 0;
     }
 
     // The polling engine as the processes see it: each of `replies` received lines counts
@@ -82,7 +78,7 @@ protected:
         receiveReplies(replies);
         UpdateDerived();
         StepLowLevel(QuorinMetDevice);
-        StepHighLevel(QuorinMetDevice);
+        StepHighLevel(QuorinMetDevice, 0);
     }
 
     // Runs cycles until the high-level machine is idle; false when it is not within maxCycles.
@@ -116,7 +112,6 @@ protected:
 private:
     std::unique_ptr<TempFolder> workDir_;
     uint32_t (*savedTickSource_)() = nullptr;
-    uint32_t savedStamp_ = 0;
     std::filesystem::path savedCwd_;
 };
 

@@ -1,5 +1,5 @@
 // Tests of the RTF to HTML conversion behind the About page.
-#include "ui/RtfToHtml.h"
+#include "rtf/RtfToHtml.h"
 
 #include <gtest/gtest.h>
 

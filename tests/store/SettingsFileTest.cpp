@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/Settings.h"
 #include "platform/ExecutablePath.h"
 #include "platform/WriteError.h"
+#include "records/Settings.h"
 #include "store/StrictInteger.h"
 #include "tests/platform/TempFolder.h"
 

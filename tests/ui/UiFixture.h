@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
+#include "control/Controller.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 #include "ui/ErrorBox.h"
 
 class UiFixture : public ::testing::Test {

@@ -1,7 +1,7 @@
 // The date-time stamp: whole seconds since 1899-12-30, modulo 2^32.
 #include <gtest/gtest.h>
 
-#include "core/DateTimeStamp.h"
+#include "control/DateTimeStamp.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The controller cycle over the program-wide records.
-#include "core/Controller.h"
+#include "control/Controller.h"
 
-#include "core/DateTimeStamp.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
+#include "control/DateTimeStamp.h"
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 #include "store/DataSetFile.h"
 #include "store/SettingsFile.h"
 
@@ -118,7 +118,7 @@ void Tick() {
         c.GridHoldOff = countDown(c.GridHoldOff);
 
     StepLowLevel(device);
-    StepHighLevel(device);
+    StepHighLevel(device, c.DateTimeStamp);
 
     mirrorState(device.LowState, c.ShownLowState, LowCodes, ComboBox::LowLevel);
     mirrorState(device.HighState, c.ShownHighState, HighCodes, ComboBox::HighLevel);

@@ -1,4 +1,4 @@
 // The program-wide settings values, holding their defaults until the settings file is read.
-#include "core/Settings.h"
+#include "records/Settings.h"
 
 CQuorinMetSettings Settings;

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "core/QuorinMetDevice.h"
+#include "model/QuorinMetDataItem.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 

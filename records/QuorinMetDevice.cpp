@@ -1,4 +1,4 @@
 // The program-wide device record, empty until the first table build.
-#include "core/QuorinMetDevice.h"
+#include "records/QuorinMetDevice.h"
 
 CQuorinMetDevice QuorinMetDevice;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/QuorinMetDataItem.h"
+class CQuorinMetDataItem;
 
 constexpr int32_t kMaxItems = 40;
 constexpr int32_t kRxLineLength = 1000;

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/Controller.h"
-#include "core/QuorinMetDevice.h"
-#include "core/Settings.h"
+#include "control/Controller.h"
 #include "model/VariableTable.h"
 #include "platform/LocalClock.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/WindowSlots.h"
+#include "control/WindowSlots.h"
 #include "link/comport.h"
 
 constexpr int32_t kTickInterval = 20;    // ms, the timer period the hold-offs count by

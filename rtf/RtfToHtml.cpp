@@ -1,5 +1,5 @@
 // RTF reader that writes the text of a document with its character formatting as HTML.
-#include "ui/RtfToHtml.h"
+#include "rtf/RtfToHtml.h"
 
 #include <algorithm>
 #include <array>

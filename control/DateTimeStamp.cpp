@@ -1,5 +1,5 @@
 // The date-time stamp, counted in whole integers so that no second is lost to rounding.
-#include "core/DateTimeStamp.h"
+#include "control/DateTimeStamp.h"
 
 namespace {
 
