@@ -1,0 +1,153 @@
+// The operator's actions on the shared records.
+#include "control/Commands.h"
+
+#include <array>
+
+#include "control/Controller.h"
+#include "model/VariableColumns.h"
+#include "model/VariableTable.h"
+#include "platform/WriteError.h"
+#include "process/ProcessStates.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
+#include "store/DataSetFile.h"
+#include "store/SettingsFile.h"
+
+CQuorinMetCommands Commands;
+
+namespace {
+
+// The code of the combo item; an item that is not listed keeps the state.
+void setFromItem(int32_t& state, const std::array<int32_t, 5>& codes, int item) {
+    if (item >= 0 && item < static_cast<int>(codes.size()))
+        state = codes[item];
+}
+
+int32_t highStateOf(Measurement measurement) {
+    switch (measurement) {
+        case Measurement::AmbientRes:
+            return kHighAmbientRes;
+        case Measurement::CurrentVoltage:
+            return kHighCvStart;
+        case Measurement::Transient:
+            return kHighTransient;
+    }
+    return kHighIdle;
+}
+
+}  // namespace
+
+bool CQuorinMetCommands::reportingErrors(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const platform::WriteError& error) {
+        if (!ReportError)
+            throw;
+        ReportError(error.what());
+        return false;
+    }
+}
+
+void CQuorinMetCommands::Start(int lowItem, int highItem) {
+    setFromItem(QuorinMetDevice.LowState, LowCodes, lowItem);
+    setFromItem(QuorinMetDevice.HighState, HighCodes, highItem);
+}
+
+void CQuorinMetCommands::Stop() {
+    QuorinMetDevice.LowState = kLowStop;
+    QuorinMetDevice.LowDelay = 0;
+    QuorinMetDevice.HighState = kHighIdle;
+}
+
+bool CQuorinMetCommands::StartMeasurement(Measurement measurement) {
+    // The states last mirrored into the combo boxes, not the live ones: a Start pressed just
+    // before does not block the button.
+    if (Controller.ShownLowState != 0 || Controller.ShownHighState != 0)
+        return false;
+    QuorinMetDevice.HighState = highStateOf(measurement);
+    return true;
+}
+
+void CQuorinMetCommands::Apply() {
+    Controller.EditHoldOff = 0;
+    callSlot(Controller.Window.TakeSettings);
+    callSlot(Controller.Window.ShowSettings);
+    reportingErrors([] { QuorinMetVars.WriteAll(); });
+}
+
+void CQuorinMetCommands::Cancel() {
+    Controller.EditHoldOff = 0;
+    callSlot(Controller.Window.ShowSettings);
+}
+
+void CQuorinMetCommands::HoldSettingsEdit() {
+    Controller.EditHoldOff = kEditHoldOff;
+}
+
+void CQuorinMetCommands::HoldGridEdit() {
+    Controller.GridHoldOff = kEditHoldOff;
+}
+
+void CQuorinMetCommands::CommitGridCells(int variable, int column,
+                                         const std::function<std::string(int variable)>& cellText) {
+    Controller.GridHoldOff = 0;
+    const CQuorinMetDevice& device = QuorinMetDevice;
+    for (int i = 0; i < device.Count; ++i) {
+        if (variable != -1 && variable != i)
+            continue;
+        CQuorinMetDataItem& item = *device.Items[i];
+        item.SetColumnText(column, cellText(i));
+        // The grid already shows this value: the tick need not redraw the row for it.
+        if (column == kColValue)
+            item.GridCount = item.ChangeCount;
+    }
+}
+
+void CQuorinMetCommands::NewDataSet() {
+    BuildDefaultTable(QuorinMetDevice);
+    Settings.DataSetFile = kDefaultDataSetFile;
+    callSlot(Controller.Window.ShowSettings);
+}
+
+void CQuorinMetCommands::LoadDataSet(const std::string& fileName) {
+    Settings.DataSetFile = fileName;
+    LoadDataSetFile(QuorinMetDevice, Settings.DataSetFile);
+    callSlot(Controller.Window.ShowSettings);
+}
+
+void CQuorinMetCommands::SaveDataSet() {
+    if (reportingErrors([] { SaveDataSetFile(QuorinMetDevice, Settings.DataSetFile); }))
+        callSlot(Controller.Window.ShowSettings);
+}
+
+void CQuorinMetCommands::SaveDataSetAs(const std::string& fileName) {
+    Settings.DataSetFile = fileName;
+    SaveDataSet();
+}
+
+void CQuorinMetCommands::DefaultTable() {
+    BuildDefaultTable(QuorinMetDevice);
+    callSlot(Controller.Window.ShowSettings);
+}
+
+void CQuorinMetCommands::ChooseGroup(int index) {
+    Settings.ActPage = index;
+}
+
+void CQuorinMetCommands::SetValue(CQuorinMetDataItem& variable, double value) {
+    variable.SetValue(static_cast<float>(value));
+}
+
+void CQuorinMetCommands::Close() {
+    callSlot(Controller.Window.TakeSettings);
+    reportingErrors([] { QuorinMetVars.WriteAll(); });
+}
+
+CQuorinMetDataItem* FindVariable(const std::string& name) {
+    const CQuorinMetDevice& device = QuorinMetDevice;
+    for (int32_t i = 0; i < device.Count; ++i)
+        if (device.Items[i]->VarName == name)
+            return device.Items[i];
+    return nullptr;
+}

@@ -1,0 +1,76 @@
+// The operator's actions, for every front end: the window's handlers and the command line call
+// these and nothing else changes the records on their behalf.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CQuorinMetDataItem;
+
+// The three measurement buttons.
+enum class Measurement { AmbientRes, CurrentVoltage, Transient };
+
+// Where a command's failure (the operating system refusing a write, "Unable to write to <path>")
+// is reported. The window queues an error box, the command line prints it. A receiver must not
+// block: the command returns once it has reported.
+using ErrorReceiver = std::function<void(const std::string& message)>;
+
+class CQuorinMetCommands {
+public:
+    ErrorReceiver ReportError;
+
+    // Start: both machines take the states of the combo box items (an unlisted item keeps the
+    // state).
+    void Start(int lowItem, int highItem);
+    // Stop: the low-level machine to STOP, the high-level one idle.
+    void Stop();
+    // A measurement button: starts the run only while both machines are shown idle; false when
+    // it did not start.
+    bool StartMeasurement(Measurement measurement);
+
+    // Apply: the window's Config page into the settings values, shown again and saved.
+    void Apply();
+    // Cancel: the Config page shows the settings values again.
+    void Cancel();
+    // A key in a Config page edit box holds its refresh for a while.
+    void HoldSettingsEdit();
+
+    // A key in the grid holds its redraw for a while.
+    void HoldGridEdit();
+    // Enter in the grid: column `column` of `variable` (-1 for every variable) takes the text
+    // cellText(variable) gives.
+    void CommitGridCells(int variable, int column,
+                         const std::function<std::string(int variable)>& cellText);
+
+    // New: the default table under the default data set file name.
+    void NewDataSet();
+    // Load: the table from the file, which becomes the data set file.
+    void LoadDataSet(const std::string& fileName);
+    // Save: the table into the data set file.
+    void SaveDataSet();
+    // Save As: the table into the file, which becomes the data set file.
+    void SaveDataSetAs(const std::string& fileName);
+    // Default: the default table, the data set file name kept.
+    void DefaultTable();
+
+    // The display group box: the panels show the variables of group `index`.
+    void ChooseGroup(int index);
+
+    // An operator's value for a variable, as a panel's Enter sets it.
+    void SetValue(CQuorinMetDataItem& variable, double value);
+
+    // Close: the settings taken from the window and saved.
+    void Close();
+
+private:
+    // Runs a command that writes a file; a refused write is reported and false returned, so
+    // the caller skips the rest of the action.
+    bool reportingErrors(const std::function<void()>& command);
+};
+
+// The program-wide commands.
+extern CQuorinMetCommands Commands;
+
+// The variable of that name (as the instrument spells it, case sensitive), or nullptr.
+CQuorinMetDataItem* FindVariable(const std::string& name);
