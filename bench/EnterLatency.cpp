@@ -25,7 +25,6 @@
 #include "records/Settings.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/PortLink.h"
-#include "sim/WireTrace.h"
 #include "ui/QuorinMetApplication.h"
 #include "ui/UnitQuorinMetMain.h"
 #include "ui/UnitQuorinMetVarFrame.h"
@@ -164,13 +163,13 @@ int main(int argc, char** argv) {
         QTest::mouseClick(panel->Edit1, Qt::LeftButton);
         panel->Edit1->selectAll();
         QTest::keyClicks(panel->Edit1, odd ? "13.5" : "12.5");
-        const uint64_t pressedUs = monotonicMicroseconds();
+        const uint64_t pressedUs = platform::monotonicMicroseconds();
         QTest::keyClick(panel->Edit1, Qt::Key_Return);
         const std::string write = odd ? "ISet=135" : "ISet=125";
         uint64_t firstByteUs = 0;
         runEventsUntil([&] {
             firstByteUs = simulator.lineSince(write, pressedUs);
-            return firstByteUs != 0 || monotonicMicroseconds() - pressedUs > kGiveUpUs;
+            return firstByteUs != 0 || platform::monotonicMicroseconds() - pressedUs > kGiveUpUs;
         });
         if (firstByteUs == 0) {
             std::fprintf(stderr, "press %d: %s never reached the instrument\n", i, write.c_str());

@@ -8,6 +8,7 @@
 #include "model/VariableTable.h"
 #include "platform/WriteError.h"
 #include "process/ProcessStates.h"
+#include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
@@ -35,6 +36,20 @@ int32_t highStateOf(Measurement measurement) {
     return kHighIdle;
 }
 
+bool startsRun(int32_t highState) {
+    return highState == kHighAmbientRes || highState == kHighCvStart || highState == kHighTransient;
+}
+
+// The operator moves the high-level machine from `before` to `after`: a run that this leaves, or
+// starts afresh, ends as stopped.
+void announceLeftRun(int32_t before, int32_t after) {
+    if (RunEvents.Empty())
+        return;
+    const std::optional<RunKind> run = runOfState(before);
+    if (run && (runOfState(after) != run || startsRun(after)))
+        announceRunEnded(*run, RunEnd::Stopped);
+}
+
 }  // namespace
 
 bool CQuorinMetCommands::reportingErrors(const std::function<void()>& command) {
@@ -50,14 +65,18 @@ bool CQuorinMetCommands::reportingErrors(const std::function<void()>& command) {
 }
 
 void CQuorinMetCommands::Start(int lowItem, int highItem) {
+    const int32_t before = QuorinMetDevice.HighState;
     setFromItem(QuorinMetDevice.LowState, LowCodes, lowItem);
     setFromItem(QuorinMetDevice.HighState, HighCodes, highItem);
+    announceLeftRun(before, QuorinMetDevice.HighState);
 }
 
 void CQuorinMetCommands::Stop() {
+    const int32_t before = QuorinMetDevice.HighState;
     QuorinMetDevice.LowState = kLowStop;
     QuorinMetDevice.LowDelay = 0;
     QuorinMetDevice.HighState = kHighIdle;
+    announceLeftRun(before, kHighIdle);
 }
 
 bool CQuorinMetCommands::StartMeasurement(Measurement measurement) {

@@ -18,3 +18,7 @@ struct LinkLine {
 
 // The program-wide watchers of the link's traffic.
 extern platform::Observers<LinkLine> LinkLines;
+
+// The clock lines are stamped with: CLOCK_MONOTONIC in microseconds unless a test points it at
+// a clock of its own. Read only when someone watches.
+extern uint64_t (*LineClock)();

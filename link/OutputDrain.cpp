@@ -9,10 +9,12 @@
 
 namespace {
 
-constexpr auto kDrainStep = std::chrono::microseconds(50);
-// About eleven character times at 115200 baud (87 us each): ample for the one byte written,
-// short against the 20 ms cycle if the line is stuck.
-constexpr auto kDrainLimit = std::chrono::milliseconds(1);
+// The steady clock, not the program's tick source: tests that stop that clock must not stall
+// the port.
+struct SteadySleeper {
+    static std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
+    static void sleep(std::chrono::microseconds step) { std::this_thread::sleep_for(step); }
+};
 
 // True while the driver still holds output; false when it is empty or cannot tell any more.
 bool outputPending(int fd, const DrainSupport& support) {
@@ -49,9 +51,6 @@ void drainOutput(int fd, const DrainSupport& support) {
         tcdrain(fd);
         return;
     }
-    // The steady clock, not the program's tick source: tests that stop that clock must not
-    // stall the port.
-    const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
-    while (outputPending(fd, support) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kDrainStep);
+    SteadySleeper clock;
+    waitWhilePending(clock, [&] { return outputPending(fd, support); });
 }

@@ -1,7 +1,10 @@
 // The polling engine.
 #include "link/PollDevice.h"
 
+#include <string_view>
+
 #include "link/LineProtocol.h"
+#include "link/LinkLines.h"
 
 namespace {
 
@@ -66,6 +69,12 @@ CQuorinMetDataItem* nextPollCandidate(CQuorinMetDevice& device) {
     return nullptr;
 }
 
+// Tells the watchers of the traffic about a line; callers test first that someone watches, so
+// nobody watching costs no clock read.
+void announceLine(LineDirection direction, std::string_view text, bool cut) {
+    LinkLines.Notify(LinkLine{direction, LineClock(), text, cut});
+}
+
 }  // namespace
 
 void receiveChar(CQuorinMetDevice& device, uint8_t character) {
@@ -74,11 +83,18 @@ void receiveChar(CQuorinMetDevice& device, uint8_t character) {
         if (device.RxLength < kRxLineLength) {
             device.RxLine[device.RxLength] = static_cast<char>(character);
             ++device.RxLength;
+        } else {
+            device.RxCut = true;
         }
         return;
     }
     device.RxLine[device.RxLength] = '\0';
+    if (!LinkLines.Empty())
+        announceLine(LineDirection::Received,
+                     std::string_view(device.RxLine, static_cast<size_t>(device.RxLength)),
+                     device.RxCut);
     device.RxLength = 0;
+    device.RxCut = false;
     evaluateLine(device, device.RxLine);
 }
 
@@ -122,9 +138,15 @@ std::string chooseMessage(CQuorinMetDevice& device) {
     return message;
 }
 
-void pollDevice(CQuorinMetDevice& device, comport& port) {
+void pollDevice(CQuorinMetDevice& device, SerialPort& port) {
     while (port.readAvailable() == kDataReady)
         receiveChar(device, port.readByte());
-    for (const char character : chooseMessage(device))
-        port.writeByte(static_cast<uint8_t>(character));
+    const std::string message = chooseMessage(device);
+    bool allTaken = !message.empty();
+    for (const char character : message)
+        allTaken = port.writeByte(static_cast<uint8_t>(character)) && allTaken;
+    if (allTaken && !LinkLines.Empty()) {
+        const std::string_view line(message);
+        announceLine(LineDirection::Sent, line.substr(0, line.find(kCarriageReturn)), false);
+    }
 }

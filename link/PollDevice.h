@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "link/comport.h"
+#include "link/SerialPort.h"
 #include "records/QuorinMetDevice.h"
 
-// One run of the engine over the device record, talking through port.
-void pollDevice(CQuorinMetDevice& device, comport& port);
+// One run of the engine over the device record, talking through port. A message whose bytes
+// the port all took is announced to LinkLines once its last byte has left.
+void pollDevice(CQuorinMetDevice& device, SerialPort& port);
 
-// Takes one received character into RxLine; a CR ends the line and evaluates it.
+// Takes one received character into RxLine; a CR ends the line, announces it to LinkLines and
+// evaluates it.
 void receiveChar(CQuorinMetDevice& device, uint8_t character);
 
 // Offers a complete line to every variable in step with the instrument, in list order, and

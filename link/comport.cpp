@@ -127,13 +127,14 @@ uint8_t comport::readByte() {
     return ReceiveCell;
 }
 
-void comport::writeByte(uint8_t byte) {
+bool comport::writeByte(uint8_t byte) {
     if (!present())
-        return;
+        return false;
     TransferCount = writeWithin(Handle, byte);
     if (TransferCount == 0) {
         std::this_thread::sleep_for(kRetryPause);
         TransferCount = writeWithin(Handle, byte);
     }
     drainOutput(Handle, Drain);
+    return TransferCount == 1;
 }

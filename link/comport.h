@@ -9,13 +9,9 @@
 #include "link/OutputDrain.h"
 #include "link/PortPath.h"
 #include "link/ReceiveRing.h"
+#include "link/SerialPort.h"
 
-// Result codes of readAvailable.
-constexpr uint8_t kPortAbsent = 255;
-constexpr uint8_t kDataReady = 0;
-constexpr uint8_t kNothingArrived = 1;
-
-class comport {
+class comport : public SerialPort {
 public:
     int Handle = -1;
     uint8_t ReceiveCell = 0;
@@ -32,18 +28,16 @@ public:
     comport(int32_t& portNo, uint32_t baudRate, uint8_t byteSize, uint32_t parity,
             uint32_t stopBits);
     // Restores the line settings found at open and releases the port.
-    ~comport();
+    ~comport() override;
     comport(const comport&) = delete;
     comport& operator=(const comport&) = delete;
 
-    // True when the port is open.
-    bool present() const { return Handle >= 0; }
-    // 255 port absent, 0 data ready in the ring, 1 nothing arrived.
-    uint8_t readAvailable();
-    // The oldest received byte; 0 when none is held; 255 when the port is absent.
-    uint8_t readByte();
-    // Sends one byte and waits until it has left the driver; does nothing on an absent port.
-    void writeByte(uint8_t byte);
+    bool present() const override { return Handle >= 0; }
+    // Data ready means held in the ring; an empty ring is first filled from the driver.
+    uint8_t readAvailable() override;
+    uint8_t readByte() override;
+    // Does nothing on an absent port; TransferCount tells whether the byte was taken.
+    bool writeByte(uint8_t byte) override;
     // Reads what has arrived, up to 64 bytes, into the empty ring; the number of bytes read.
     uint32_t fillEmptyRing();
 };

@@ -91,6 +91,7 @@ void BuildDefaultTable(CQuorinMetDevice& device) {
     device.HiCursor = 0;
     device.LoCursor = 0;
     device.RxLength = 0;
+    device.RxCut = false;
     device.TxCount = 0;
     device.RxCount = 0;
 }

@@ -13,6 +13,13 @@ uint32_t monotonicTickCount() {
     return static_cast<uint32_t>(ms);
 }
 
+uint64_t monotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
 uint32_t (*TickSource)() = &monotonicTickCount;
 
 }  // namespace platform

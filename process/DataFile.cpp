@@ -56,9 +56,13 @@ void ClearAllHistory(CQuorinMetDevice& device) {
         device.Items[i]->ClearHistory();
 }
 
-void PushAllHistory(CQuorinMetDevice& device) {
+int32_t PushAllHistory(CQuorinMetDevice& device) {
+    if (device.Count == 0)
+        return -1;
+    const int32_t before = device.Items[0]->HistoryCount;
     for (int32_t i = 0; i < device.Count; ++i)
         device.Items[i]->PushHistory();
+    return device.Items[0]->HistoryCount > before ? before : -1;
 }
 
 void WriteDataHeader(std::FILE* file, const CQuorinMetDevice& device, int32_t transient) {
@@ -88,13 +92,13 @@ void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index
     writeText(file, line);
 }
 
-void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
+bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
                    uint32_t dateTimeStamp) {
     const std::string fileName = name.empty() ? nextFileName(transient, dateTimeStamp) : name;
     // Binary mode: the line ends are written as CR LF on every platform.
     std::FILE* file = std::fopen(fileName.c_str(), "wb");
     if (file == nullptr)
-        return;
+        return false;
     if (device.Count > 0) {
         WriteDataHeader(file, device, transient);
         const int32_t rows = rowCount(device);
@@ -102,4 +106,5 @@ void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t tr
             WriteDataRow(file, device, index, transient);
     }
     std::fclose(file);
+    return true;
 }

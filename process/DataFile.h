@@ -10,14 +10,16 @@
 // Empties the history of every listed variable (the samples stay in memory).
 void ClearAllHistory(CQuorinMetDevice& device);
 
-// Appends every listed variable's Value to its history; a full history drops the sample.
-void PushAllHistory(CQuorinMetDevice& device);
+// Appends every listed variable's Value to its history; a full history drops the sample. Returns
+// the new sample's index in the first variable's history (the row of the result file it becomes),
+// -1 when the list is empty or the sample was dropped.
+int32_t PushAllHistory(CQuorinMetDevice& device);
 
 // Writes the history as a tab-separated file: all variables when transient is 0, the TransData
 // ones otherwise. An empty name generates one from the settings values (raising RecordIdx) and
 // stores it in RecordFile or TransientFile, with dateTimeStamp as its date part. A file that
-// cannot be created is skipped silently.
-void WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
+// cannot be created is skipped silently: false then.
+bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
                    uint32_t dateTimeStamp);
 
 // Writes the header line: each selected variable's name and a tab, then CR LF.

@@ -2,11 +2,15 @@
 #include "process/HighLevelProcess.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
 #include "process/DataFile.h"
+#include "process/LowLevelProcess.h"
 #include "process/ProcessStates.h"
+#include "process/RunEvents.h"
+#include "records/Settings.h"
 
 CHighLevelScratch HighLevelScratch;
 
@@ -48,11 +52,13 @@ void cvStep(CQuorinMetDevice& device) {
     CQuorinMetVariables& v = Variables;
     if (!(v.ISetMax.Value > 0)) {
         driveLow(device, kLowStop, kHighIdle);
+        announceRunEnded(RunKind::CurrentVoltage, RunEnd::Completed);
         return;
     }
     s.ProcessTime = static_cast<int32_t>(platform::GetTickCount() - s.ProcessStart);
     // Tested before the step, so the last step may pass ISetMax and its sample is recorded.
     if (v.ISet.Value >= v.ISetMax.Value || s.ProcessTime >= kCvProcessTimeLimit) {
+        s.CvEnd = RunEnd::Completed;
         driveLow(device, kLowStop, kHighCvWrite);
         return;
     }
@@ -74,6 +80,19 @@ void transientStart(CQuorinMetDevice& device) {
     driveLow(device, kLowMeasData, kHighTransientPoint);
 }
 
+// A run begins: a stop cause noted during an earlier one no longer applies.
+void startRun(RunKind run) {
+    LowLevelScratch.StopCause = RunEnd::Stopped;
+    announceRunStarted(run);
+}
+
+// The name of the result file a run wrote, empty when the write failed.
+std::string_view resultFile(bool written, int32_t transient) {
+    if (!written)
+        return {};
+    return transient != 0 ? Settings.TransientFile : Settings.RecordFile;
+}
+
 // Ends a series early; MeasDataRequest is left as it is.
 void endTransientPoints(CQuorinMetDevice& device, int32_t next) {
     device.TransientPoints = 0;
@@ -85,11 +104,12 @@ void endTransientPoints(CQuorinMetDevice& device, int32_t next) {
 // State 114, after each MEAS DATA: record the point, then end or ask for the next one.
 void transientPoint(CQuorinMetDevice& device) {
     CHighLevelScratch& s = HighLevelScratch;
-    PushAllHistory(device);
+    announceSample(RunKind::Transient, PushAllHistory(device));
     Variables.Progress.SetValue(static_cast<float>(kTransientPoints - device.TransientPoints));
     if (device.LowState == kLowStop) {
         // MEAS DATA timed out or the trip fired; STOP has already taken the current down.
         endTransientPoints(device, kHighIdle);
+        announceRunEnded(RunKind::Transient, LowLevelScratch.StopCause);
     } else if (platform::GetTickCount() - s.ProcessStart > s.TransTimeout) {
         endTransientPoints(device, kHighTransientEnd);
     } else if (device.TransientPoints > 0) {
@@ -115,6 +135,7 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
             device.HighState = kHighIdle;
             break;
         case kHighAmbientRes:
+            startRun(RunKind::AmbientRes);
             ClearAllHistory(device);
             v.ISet.SetValue(kAmbientResCurrent);
             v.IAcSet.SetValue(kAmbientResCurrent);
@@ -123,14 +144,19 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
         case kHighAmbientResTake:
             v.RAmb.SetValue(v.Resistance.Value);
             device.HighState = kHighIdle;
+            // The low-level machine is in STOP here only after the trip.
+            announceRunEnded(RunKind::AmbientRes, device.LowState == kLowStop
+                                                      ? LowLevelScratch.StopCause
+                                                      : RunEnd::Completed);
             break;
         case kHighCvStart:
+            startRun(RunKind::CurrentVoltage);
             ClearAllHistory(device);
             HighLevelScratch.ProcessStart = platform::GetTickCount();
             driveLow(device, kLowAmbientSettling, kHighCvSample);
             break;
         case kHighCvSample:
-            PushAllHistory(device);
+            announceSample(RunKind::CurrentVoltage, PushAllHistory(device));
             device.HighState = kHighCvStep;
             break;
         case kHighCvStep:
@@ -141,15 +167,20 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
             if (v.ISet.Value > v.ISetMin.Value) {
                 device.HighState = kHighCvSample;
             } else {
+                HighLevelScratch.CvEnd = RunEnd::Tripped;
                 driveLow(device, kLowStop, kHighCvWrite);
             }
             break;
-        case kHighCvWrite:
-            WriteDataFile(device, "", kRecordFile, dateTimeStamp);
+        case kHighCvWrite: {
+            const bool written = WriteDataFile(device, "", kRecordFile, dateTimeStamp);
             v.Progress.SetValue(0.0f);
             device.HighState = kHighIdle;
+            announceRunEnded(RunKind::CurrentVoltage, HighLevelScratch.CvEnd,
+                             resultFile(written, kRecordFile));
             break;
+        }
         case kHighTransient:
+            startRun(RunKind::Transient);
             ClearAllHistory(device);
             driveLow(device, kLowCurrentSettling, kHighTransientStart);
             break;
@@ -159,12 +190,15 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
         case kHighTransientPoint:
             transientPoint(device);
             break;
-        case kHighTransientEnd:
+        case kHighTransientEnd: {
             stepSetPoint(v.ISet, -v.DeltaISet.Value);
             v.Progress.SetValue(0.0f);
-            WriteDataFile(device, "", kTransientFile, dateTimeStamp);
+            const bool written = WriteDataFile(device, "", kTransientFile, dateTimeStamp);
             device.HighState = kHighIdle;
+            announceRunEnded(RunKind::Transient, RunEnd::Completed,
+                             resultFile(written, kTransientFile));
             break;
+        }
         default:
             // Idle, and codes no step enters, stay as they are.
             break;

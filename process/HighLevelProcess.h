@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 
 // Longest C-V run, counted from its start including the ambient settling, ms.
@@ -20,10 +21,12 @@ public:
     uint32_t ProcessStart = 0;  // tick count at the start of a C-V run or of the transient points
     int32_t ProcessTime = 0;    // ms since ProcessStart, taken before each C-V step
     uint32_t TransTimeout = 0;  // time limit of a transient series, ms
+    RunEnd CvEnd = RunEnd::Completed;  // how the C-V run ends, set where it decides to write
 };
 
 extern CHighLevelScratch HighLevelScratch;
 
 // One step of the high-level machine; it acts only while the low-level machine is idle or in STOP.
-// dateTimeStamp names the result file a step writes.
+// dateTimeStamp names the result file a step writes. Announces each run's start, samples and end
+// to RunEvents.
 void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp);

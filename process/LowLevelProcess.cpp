@@ -56,6 +56,7 @@ void StepLowLevel(CQuorinMetDevice& device) {
     if (device.LowState != kLowIdle && safetyLimitExceeded()) {
         device.LowState = kLowStop;
         device.LowDelay = 0;
+        s.StopCause = RunEnd::Tripped;
     }
 
     if (device.LowDelay != 0) {
@@ -97,6 +98,7 @@ void StepLowLevel(CQuorinMetDevice& device) {
             } else if (inState > kMeasDataTimeout) {
                 device.PendingValues = 0;
                 device.LowState = kLowStop;
+                s.StopCause = RunEnd::Silent;
             }
             break;
         }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 
 // Replies that complete MEAS DATA, whatever the number of TransData variables.
@@ -16,6 +17,9 @@ public:
     uint32_t LowLastTick = 0;    // tick count read at the previous step
     int32_t LowElapsed = 0;      // ms between the previous step and this one
     uint32_t LowStateStart = 0;  // tick count on entry to MEAS DATA
+    // Why the machine last went to STOP by itself (Tripped, Silent), for the end of the run
+    // it served; the high-level machine sets Stopped when a run starts.
+    RunEnd StopCause = RunEnd::Stopped;
 };
 
 extern CLowLevelScratch LowLevelScratch;

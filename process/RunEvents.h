@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Observers.h"
 
@@ -31,3 +33,21 @@ struct RunEvent {
 
 // The program-wide watchers of the measurement runs.
 extern platform::Observers<RunEvent> RunEvents;
+
+// The run a high-level state code belongs to; none for idle, STOP and codes no run enters.
+std::optional<RunKind> runOfState(int32_t highState);
+
+// The announcements of the machines and the Stop command. Each tests first that someone
+// watches, so a run nobody watches costs that test and nothing more.
+inline void announceRunStarted(RunKind run) {
+    if (!RunEvents.Empty())
+        RunEvents.Notify(RunEvent{RunEventType::Started, run, -1, RunEnd::Completed, {}});
+}
+inline void announceSample(RunKind run, int32_t sampleIndex) {
+    if (!RunEvents.Empty() && sampleIndex >= 0)
+        RunEvents.Notify(RunEvent{RunEventType::Sample, run, sampleIndex, RunEnd::Completed, {}});
+}
+inline void announceRunEnded(RunKind run, RunEnd end, std::string_view resultFile = {}) {
+    if (!RunEvents.Empty())
+        RunEvents.Notify(RunEvent{RunEventType::Ended, run, -1, end, std::string(resultFile)});
+}

@@ -17,6 +17,7 @@ public:
     int32_t LoCursor = 0;
     char RxLine[kRxLineLength + 1] = {};
     int32_t RxLength = 0;
+    bool RxCut = false;  // the line being received lost characters beyond RxLine
     int32_t TxCount = 0;
     int32_t RxCount = 0;
     int32_t LowDelay = 0;

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "platform/CNumeric.h"
+#include "platform/TickCount.h"
 #include "sim/InstrumentCommand.h"
-#include "sim/WireTrace.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ void InstrumentSimulator::advanceModelTo(uint32_t ms) {
 void InstrumentSimulator::receive(uint32_t nowMs) {
     char buffer[kReadChunk];
     while (const size_t count = Terminal.read(buffer, sizeof buffer)) {
-        const uint64_t readUs = OnHostLine ? monotonicMicroseconds() : 0;
+        const uint64_t readUs = OnHostLine ? platform::monotonicMicroseconds() : 0;
         for (size_t i = 0; i < count; ++i) {
             const char c = buffer[i];
             if (c == '\n')

@@ -6,10 +6,6 @@
 
 #include "sim/InstrumentSimulator.h"
 
-// Microseconds of the monotonic clock (CLOCK_MONOTONIC), the trace's time base; other
-// programs on the machine read the same clock.
-uint64_t monotonicMicroseconds();
-
 // An observer that appends "<microseconds> <line>" to the file at path, one line per host
 // line, flushed at once so the trace survives a kill; empty (errno set) when the file
 // cannot be created.

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "../platform/ChildProcess.h"
+#include "platform/TickCount.h"
 #include "sim/InstrumentCommand.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorOptions.h"
-#include "sim/WireTrace.h"
 
 namespace {
 
@@ -532,14 +532,14 @@ TEST_F(SimulatorTest, TraceStampsEachHostLineWithTheTimeOfItsFirstByte) {
     Simulator.OnHostLine = [&](const std::string& line, uint64_t firstByteUs) {
         traced.emplace_back(line, firstByteUs);
     };
-    const uint64_t beforeUs = monotonicMicroseconds();
+    const uint64_t beforeUs = platform::monotonicMicroseconds();
     send("IS");
     ASSERT_TRUE(waitReadable(Simulator.pollDescriptor(), kWaitLimit.count()));
     Simulator.service(NowMs);
-    const uint64_t betweenUs = monotonicMicroseconds();
+    const uint64_t betweenUs = platform::monotonicMicroseconds();
     send("et?\rHVSet=5\r");
     awaitConsumed(2);
-    const uint64_t afterUs = monotonicMicroseconds();
+    const uint64_t afterUs = platform::monotonicMicroseconds();
 
     ASSERT_EQ(traced.size(), 2u);
     EXPECT_EQ(traced[0].first, "ISet?");
