@@ -1,28 +1,22 @@
 // The polling engine: receiving lines, evaluating them and choosing what each run sends.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "link/LineProtocol.h"
+#include "link/LinkLines.h"
+#include "link/MemoryPort.h"
 #include "link/PollDevice.h"
 #include "model/VariableTable.h"
 #include "platform/CNumeric.h"
-#include "platform/ExecutablePath.h"
 #include "records/QuorinMetDevice.h"
 
 namespace {
@@ -428,8 +422,7 @@ TEST_F(OwnList, CursorsOutsideAShrunkListRestartTheirWalk) {
 
 TEST_F(DefaultList, AbsentPortStillKeepsTheBooks) {
     BuildDefaultTable(device);
-    int32_t portNo = 0;
-    comport port(portNo, 115200, 8, 0, 0);
+    MemoryPort port;
     ASSERT_FALSE(port.present());
     const int32_t uploads = Variables.HVConEna.Uploads;
     device.MeasDataRequest = 1;
@@ -445,134 +438,237 @@ TEST_F(DefaultList, AbsentPortStillKeepsTheBooks) {
     EXPECT_EQ(device.TxCount, 1);
 }
 
-// ---- pollDevice on a real pseudo-terminal ----
+// ---- pollDevice on the in-memory port ----
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kArrivalLimit = std::chrono::seconds(2);
-
-// The test plays the instrument on the master side of a pseudo-terminal; the port under test
-// opens the slave through ports/COM<pid> next to the test executable (the process id keeps
-// test processes that run at the same time apart).
-class PtyLink : public ::testing::Test {
+// The test plays the instrument on an in-memory port with the 16550 timing: a message of n
+// bytes takes n times 100 us (a character time, then the 50 us drain step with its slack).
+class MemoryLink : public ::testing::Test {
 protected:
-    int master = -1;
-    int slave = -1;
-    std::string linkPath;
+    ModelClock clock;
+    Uart16550Timing timing;
+    MemoryPort port{clock, timing};
     CQuorinMetDevice device;
-    std::unique_ptr<comport> port;
 
-    void SetUp() override {
-        char name[128] = {};
-        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        const std::string folder = platform::executableDir() + "ports";
-        mkdir(folder.c_str(), 0755);
-        int32_t portNo = static_cast<int32_t>(getpid());
-        linkPath = folder + "/COM" + platform::integerText(portNo);
-        unlink(linkPath.c_str());
-        ASSERT_EQ(symlink(name, linkPath.c_str()), 0) << linkPath;
-        port = std::make_unique<comport>(portNo, 115200, 8, 0, 0);
-        ASSERT_TRUE(port->present()) << name;
-        BuildDefaultTable(device);
-    }
-    void TearDown() override {
-        port.reset();
-        unlink(linkPath.c_str());
-        close(master);
-        close(slave);
-    }
-
-    // Sends bytes as the instrument and waits until all of them wait at the port.
-    void instrumentSends(const std::string& bytes) {
-        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        const auto deadline = Clock::now() + kArrivalLimit;
-        int held = 0;
-        while (ioctl(slave, FIONREAD, &held) == 0 && held < static_cast<int>(bytes.size()) &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GE(held, static_cast<int>(bytes.size()));
-    }
-    // The next count bytes the host sent, or fewer when they do not come.
-    std::string instrumentReceives(size_t count) {
-        std::string bytes;
-        const auto deadline = Clock::now() + kArrivalLimit;
-        while (bytes.size() < count && Clock::now() < deadline) {
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, 10) != 1)
-                continue;
-            char buffer[256];
-            const ssize_t n = read(master, buffer, std::min(sizeof buffer, count - bytes.size()));
-            if (n > 0)
-                bytes.append(buffer, static_cast<size_t>(n));
-        }
-        return bytes;
-    }
+    void SetUp() override { BuildDefaultTable(device); }
 };
 
-TEST_F(PtyLink, StartUpWriteGoesOutOnTheLine) {
-    pollDevice(device, *port);
-    EXPECT_EQ(instrumentReceives(11), "HVConEna=1\r");
-    pollDevice(device, *port);
-    EXPECT_EQ(instrumentReceives(8), "HVSet=0\r");
+TEST_F(MemoryLink, StartUpWritesGoOutOnePerRun) {
+    pollDevice(device, port);
+    EXPECT_EQ(port.takeSent(), "HVConEna=1\r");
+    pollDevice(device, port);
+    EXPECT_EQ(port.takeSent(), "HVSet=0\r");
     EXPECT_EQ(device.TxCount, 2);
 }
 
-TEST_F(PtyLink, RepliesAreTakenInBeforeTheRunSends) {
+TEST_F(MemoryLink, RepliesAreTakenInBeforeTheRunSends) {
     markAllInStep(device);
-    instrumentSends("ISet =125\r\nISense =7\r");
+    port.instrumentSends("ISet =125\r\nISense =7\r");
     // GenFreq's reply arrives while a write of it is pending: the write wins.
     Variables.GenFreq.SetValue(30);
-    instrumentSends("GenFreq =25\r");
-    pollDevice(device, *port);
+    port.instrumentSends("GenFreq =25\r");
+    pollDevice(device, port);
     EXPECT_EQ(device.RxCount, 3);
     EXPECT_EQ(Variables.ISet.Value, 12.5f);
     EXPECT_EQ(Variables.ISense.ValueRaw, 7);
     EXPECT_EQ(Variables.GenFreq.Value, 30.0f);
-    EXPECT_EQ(instrumentReceives(11), "GenFreq=30\r");
-    pollDevice(device, *port);
-    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
+    EXPECT_EQ(port.takeSent(), "GenFreq=30\r");
+    pollDevice(device, port);
+    EXPECT_EQ(port.takeSent(), "HVSet?\r");
 }
 
-TEST_F(PtyLink, OneRunDrainsMoreThanTheReceiveRingHolds) {
+TEST_F(MemoryLink, OneRunTakesInEverythingWaiting) {
     markAllInStep(device);
     std::string lines;
     for (int i = 0; i < 20; ++i)
         lines += "VSense =" + platform::integerText(1000 + i) + "\r";
-    ASSERT_GT(lines.size(), 64u);
-    instrumentSends(lines);
-    pollDevice(device, *port);
+    port.instrumentSends(lines);
+    pollDevice(device, port);
+    EXPECT_EQ(port.waiting(), 0u);
     EXPECT_EQ(device.RxCount, 20);
     EXPECT_EQ(Variables.VSense.ValueRaw, 1019);
-    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
+    EXPECT_EQ(port.takeSent(), "HVSet?\r");
 }
 
-TEST_F(PtyLink, LineCompletedInALaterRun) {
+TEST_F(MemoryLink, LineCompletedInALaterRun) {
     markAllInStep(device);
     device.TransientPoints = 1;
-    instrumentSends("ISet =1");
-    pollDevice(device, *port);
+    port.instrumentSends("ISet =1");
+    pollDevice(device, port);
     EXPECT_EQ(device.RxCount, 0);
-    instrumentSends("25\r");
-    pollDevice(device, *port);
+    port.instrumentSends("25\r");
+    pollDevice(device, port);
     EXPECT_EQ(device.RxCount, 1);
     EXPECT_EQ(Variables.ISet.ValueRaw, 125);
     // The suspended runs sent nothing: the first query is the next thing on the line.
+    EXPECT_EQ(port.takeSent(), "");
     device.TransientPoints = 0;
-    pollDevice(device, *port);
-    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
+    pollDevice(device, port);
+    EXPECT_EQ(port.takeSent(), "HVSet?\r");
 }
 
-TEST_F(PtyLink, MeasurementDataRequestGoesOutUncounted) {
+TEST_F(MemoryLink, MeasurementDataRequestGoesOutUncounted) {
     markAllInStep(device);
     device.MeasDataRequest = 1;
     device.TransientPoints = 100;
-    pollDevice(device, *port);
-    EXPECT_EQ(instrumentReceives(10), "MeasData?\r");
+    pollDevice(device, port);
+    EXPECT_EQ(port.takeSent(), "MeasData?\r");
     EXPECT_EQ(device.TxCount, 0);
-    pollDevice(device, *port);
+    pollDevice(device, port);
     device.TransientPoints = 0;
-    pollDevice(device, *port);
-    EXPECT_EQ(instrumentReceives(7), "HVSet?\r");
+    pollDevice(device, port);
+    EXPECT_EQ(port.takeSent(), "HVSet?\r");
     EXPECT_EQ(device.TxCount, 1);
+}
+
+TEST_F(MemoryLink, EachByteWaitsUntilItHasLeft) {
+    markAllInStep(device);
+    pollDevice(device, port);
+    // Seven bytes of "HVSet?\r", each a character time (86.8 us) on the wire and found gone at
+    // the next drain check, 100 us after the write.
+    EXPECT_EQ(clock.now(), std::chrono::microseconds(700));
+    EXPECT_EQ(timing.lineIdleAt(), std::chrono::microseconds(600) + kCharacterTime);
+}
+
+// ---- the lines announced to LinkLines ----
+
+ModelClock* StampClock = nullptr;
+uint64_t stampClockUs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(StampClock->now()).count());
+}
+
+struct SeenLine {
+    LineDirection Direction;
+    uint64_t Us;
+    std::string Text;
+    bool Cut = false;
+
+    bool operator==(const SeenLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SeenLine& line) {
+    return out << (line.Direction == LineDirection::Sent ? "sent " : "received ") << line.Us
+               << " \"" << line.Text << "\"" << (line.Cut ? " cut" : "");
+}
+
+constexpr auto kSent = LineDirection::Sent;
+constexpr auto kReceived = LineDirection::Received;
+constexpr uint64_t kTickUs = 20000;
+
+struct LinesCase {
+    const char* name;
+    std::vector<std::string> arriving;  // what the instrument sends before each run
+    std::vector<SeenLine> expected;
+};
+
+std::string repeated(char c, int count) {
+    return std::string(static_cast<size_t>(count), c);
+}
+
+// Runs start every 20 ms; a received line is stamped when its run reads its CR, a sent one when
+// its last byte has left (100 us a byte on the 16550).
+const LinesCase kLinesCases[] = {
+    {"a reply, then the run's query",
+     {"ISet =125\r"},
+     {{kReceived, 0, "ISet =125"}, {kSent, 700, "HVSet?"}}},
+    {"CR LF: the LF starts the next line",
+     {"VSat =1\r\nISet =26\r", ""},
+     {{kReceived, 0, "VSat =1"},
+      {kReceived, 0, "\nISet =26"},
+      {kSent, 700, "HVSet?"},
+      {kSent, kTickUs + 800, "ISense?"}}},
+    {"a line across two runs is announced once, when its CR arrives",
+     {"ISe", "t =3\r"},
+     {{kSent, 700, "HVSet?"}, {kReceived, kTickUs, "ISet =3"}, {kSent, kTickUs + 800, "ISense?"}}},
+    {"empty lines and a NUL are passed on as received",
+     {std::string("\r\0ISet =25\r", 11)},
+     {{kReceived, 0, ""}, {kReceived, 0, std::string("\0ISet =25", 9)}, {kSent, 700, "HVSet?"}}},
+    {"a line of exactly 1000 characters is whole",
+     {repeated('x', kRxLineLength) + "\r"},
+     {{kReceived, 0, repeated('x', kRxLineLength)}, {kSent, 700, "HVSet?"}}},
+    {"a longer line is cut at 1000, the next one is whole again",
+     {repeated('x', kRxLineLength + 1) + "\rISet =7\r"},
+     {{kReceived, 0, repeated('x', kRxLineLength), true},
+      {kReceived, 0, "ISet =7"},
+      {kSent, 700, "HVSet?"}}},
+};
+
+class LinkLinesTest : public MemoryLink, public ::testing::WithParamInterface<LinesCase> {
+protected:
+    std::vector<SeenLine> seen;
+    int watcher = 0;
+    uint64_t (*savedClock)() = nullptr;
+
+    void SetUp() override {
+        MemoryLink::SetUp();
+        markAllInStep(device);
+        StampClock = &clock;
+        savedClock = LineClock;
+        LineClock = &stampClockUs;
+        watcher = LinkLines.Add([this](const LinkLine& line) {
+            seen.push_back({line.Direction, line.MonotonicUs, std::string(line.Text), line.Cut});
+        });
+    }
+    void TearDown() override {
+        LinkLines.Remove(watcher);
+        LineClock = savedClock;
+        StampClock = nullptr;
+    }
+};
+
+TEST_P(LinkLinesTest, AnnouncesEveryLineWithItsTime) {
+    const LinesCase& c = GetParam();
+    for (size_t run = 0; run < c.arriving.size(); ++run) {
+        clock.advance(std::chrono::microseconds(run * kTickUs) - clock.now());
+        port.instrumentSends(c.arriving[run]);
+        pollDevice(device, port);
+    }
+    EXPECT_EQ(seen, c.expected);
+}
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LinesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, LinkLinesTest, ::testing::ValuesIn(kLinesCases));
+
+TEST_F(LinkLinesTest, NothingSentNothingAnnounced) {
+    // A write of a Control 0 variable is only marked delivered; an absent port sends nothing.
+    Variables.VSense.SetValue(3);
+    pollDevice(device, port);
+    EXPECT_EQ(port.takeSent(), "");
+    MemoryPort absent;
+    absent.instrumentSends("ISet =1\r");
+    pollDevice(device, absent);
+    EXPECT_EQ(device.TxCount, 2);
+    EXPECT_EQ(seen, std::vector<SeenLine>{});
+}
+
+TEST_F(LinkLinesTest, ACutLineDiscardedByANewTableLeavesNoMark) {
+    port.instrumentSends(repeated('x', kRxLineLength + 5));
+    device.TransientPoints = 1;
+    pollDevice(device, port);
+    BuildDefaultTable(device);
+    markAllInStep(device);
+    device.TransientPoints = 1;
+    port.instrumentSends("ISet =1\r");
+    pollDevice(device, port);
+    EXPECT_EQ(seen, (std::vector<SeenLine>{{kReceived, 0, "ISet =1"}}));
+}
+
+TEST_F(MemoryLink, NobodyWatchingReadsNoClock) {
+    ASSERT_TRUE(LinkLines.Empty());
+    const auto saved = LineClock;
+    LineClock = []() -> uint64_t {
+        ADD_FAILURE() << "clock read with nobody watching";
+        return 0;
+    };
+    markAllInStep(device);
+    port.instrumentSends("ISet =1\r" + repeated('x', kRxLineLength + 1) + "\r");
+    pollDevice(device, port);
+    LineClock = saved;
+    EXPECT_EQ(device.RxCount, 2);
 }
 
 }  // namespace
