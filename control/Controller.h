@@ -11,7 +11,7 @@
 constexpr int32_t kTickInterval = 20;    // ms, the timer period the hold-offs count by
 constexpr int32_t kWatchdogLimit = 100;  // messages sent beyond the lines received
 constexpr int32_t kLinkHoldOff = 2000;   // ms before the watchdog may act again
-constexpr int32_t kEditHoldOff = 5000;   // ms a key holds the grid or the Config page
+constexpr int32_t kEditHoldOff = 5000;   // ms a key holds the grid, the Config page or a panel
 constexpr int kPanelCount = 10;
 
 constexpr uint32_t kBaudRate = 115200;

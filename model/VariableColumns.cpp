@@ -1,25 +1,20 @@
-// Conversions between a variable's fields and its column texts.
+// Conversions between a variable's fields and its column texts, from one table of columns.
 #include "model/VariableColumns.h"
+
+#include <span>
+#include <string>
 
 #include "model/ValueFormat.h"
 #include "platform/CNumeric.h"
 
-const std::array<const char*, kColumnCount> ColumnNames = {
-    "VarName",      "Value",       "Unit",        "DecWeight",  "Format",       "FormatMet",
-    "ValueRaw",     "ValueClip",   "ValueMet",    "ValueNom",   "ValueInit",    "ValueMinClip",
-    "ValueMaxClip", "ValueMinOvl", "ValueMaxOvl", "OvlAction",  "DwnlPriority", "Uploads",
-    "Downloads",    "Status",      "DiscVals",    "DiscLabel0", "DiscLabel1",   "Control",
-    "TabMask",      "Hint",        "TransData",
-};
-
-const std::array<NamedValue, 4> OvlActionNames = {{
+constexpr std::array<NamedValue, 4> OvlActionNames = {{
     {0, "NO"},
     {1, "FLASH"},
     {2, "EMPHASIZE"},
     {3, "FLASH|EMPHASIZE"},
 }};
 
-const std::array<NamedValue, 6> DwnlPriorityNames = {{
+constexpr std::array<NamedValue, 6> DwnlPriorityNames = {{
     {0, "NODWNL"},
     {1, "HI"},
     {2, "LO"},
@@ -28,7 +23,7 @@ const std::array<NamedValue, 6> DwnlPriorityNames = {{
     {6, "LO|INIT"},
 }};
 
-const std::array<NamedValue, 4> StatusNames = {{
+constexpr std::array<NamedValue, 4> StatusNames = {{
     {0, "CORRECT"},
     {1, "CLIP"},
     {2, "OVL"},
@@ -37,10 +32,96 @@ const std::array<NamedValue, 4> StatusNames = {{
 
 namespace {
 
+using Item = CQuorinMetDataItem;
+
+enum class ColumnKind {
+    Text,     // a text field as it is
+    Integer,  // a 32-bit field in decimal; leading digits are read back
+    Decimal,  // a float field in the variable's format; read back as a decimal number
+    Value,    // Value: shown as a Decimal, set as the operator sets it (a change is counted)
+    Named,    // a field shown by its name in a name table; a text no name matches is ignored
+    Shown,    // as Named, but never set from a text
+    TabMask,  // "0x" and four upper-case hexadecimal digits
+};
+
+struct ColumnDescriptor {
+    VariableColumn Column;
+    const char* Name;
+    ColumnKind Kind;
+    std::string Item::*TextField = nullptr;
+    int32_t Item::*IntegerField = nullptr;  // also of Named, Shown and TabMask
+    float Item::*DecimalField = nullptr;
+    std::string Item::*FormatField = nullptr;  // the format a Decimal is shown with
+    std::span<const NamedValue> Names;
+};
+
+constexpr ColumnDescriptor text(VariableColumn column, const char* name, std::string Item::*field) {
+    return {column, name, ColumnKind::Text, field, nullptr, nullptr, nullptr, {}};
+}
+constexpr ColumnDescriptor integer(VariableColumn column, const char* name, int32_t Item::*field) {
+    return {column, name, ColumnKind::Integer, nullptr, field, nullptr, nullptr, {}};
+}
+constexpr ColumnDescriptor decimal(VariableColumn column, const char* name, float Item::*field,
+                                   std::string Item::*format = &Item::Format,
+                                   ColumnKind kind = ColumnKind::Decimal) {
+    return {column, name, kind, nullptr, nullptr, field, format, {}};
+}
+constexpr ColumnDescriptor named(VariableColumn column, const char* name, int32_t Item::*field,
+                                 std::span<const NamedValue> names,
+                                 ColumnKind kind = ColumnKind::Named) {
+    return {column, name, kind, nullptr, field, nullptr, nullptr, names};
+}
+
+constexpr std::array<ColumnDescriptor, kColumnCount> kColumns = {{
+    text(kColVarName, "VarName", &Item::VarName),
+    decimal(kColValue, "Value", &Item::Value, &Item::Format, ColumnKind::Value),
+    text(kColUnit, "Unit", &Item::Unit),
+    integer(kColDecWeight, "DecWeight", &Item::DecWeight),
+    text(kColFormat, "Format", &Item::Format),
+    text(kColFormatMet, "FormatMet", &Item::FormatMet),
+    integer(kColValueRaw, "ValueRaw", &Item::ValueRaw),
+    decimal(kColValueClip, "ValueClip", &Item::ValueClip),
+    // The clipped value once more, in the panel's format.
+    decimal(kColValueMet, "ValueMet", &Item::ValueClip, &Item::FormatMet),
+    decimal(kColValueNom, "ValueNom", &Item::ValueNom),
+    decimal(kColValueInit, "ValueInit", &Item::ValueInit),
+    decimal(kColValueMinClip, "ValueMinClip", &Item::ValueMinClip),
+    decimal(kColValueMaxClip, "ValueMaxClip", &Item::ValueMaxClip),
+    decimal(kColValueMinOvl, "ValueMinOvl", &Item::ValueMinOvl),
+    decimal(kColValueMaxOvl, "ValueMaxOvl", &Item::ValueMaxOvl),
+    named(kColOvlAction, "OvlAction", &Item::OvlAction, OvlActionNames),
+    named(kColDwnlPriority, "DwnlPriority", &Item::DwnlPriority, DwnlPriorityNames),
+    integer(kColUploads, "Uploads", &Item::Uploads),
+    integer(kColDownloads, "Downloads", &Item::Downloads),
+    named(kColStatus, "Status", &Item::Status, StatusNames, ColumnKind::Shown),
+    integer(kColDiscVals, "DiscVals", &Item::DiscVals),
+    text(kColDiscLabel0, "DiscLabel0", &Item::DiscLabel0),
+    text(kColDiscLabel1, "DiscLabel1", &Item::DiscLabel1),
+    integer(kColControl, "Control", &Item::Control),
+    {kColTabMask, "TabMask", ColumnKind::TabMask, nullptr, &Item::TabMask, nullptr, nullptr, {}},
+    text(kColHint, "Hint", &Item::Hint),
+    integer(kColTransData, "TransData", &Item::TransData),
+}};
+
+constexpr bool inColumnOrder() {
+    for (int column = 0; column < kColumnCount; ++column)
+        if (kColumns[column].Column != column)
+            return false;
+    return true;
+}
+static_assert(inColumnOrder(), "each row of kColumns at the index of its column");
+
+constexpr std::array<const char*, kColumnCount> namesOf(
+    const std::array<ColumnDescriptor, kColumnCount>& columns) {
+    std::array<const char*, kColumnCount> names{};
+    for (int column = 0; column < kColumnCount; ++column)
+        names[column] = columns[column].Name;
+    return names;
+}
+
 constexpr int kTabMaskDigits = 4;
 
-template <size_t N>
-std::string nameOf(const std::array<NamedValue, N>& table, int32_t value) {
+std::string nameOf(std::span<const NamedValue> table, int32_t value) {
     for (const NamedValue& entry : table)
         if (entry.Value == value)
             return entry.Name;
@@ -48,19 +129,10 @@ std::string nameOf(const std::array<NamedValue, N>& table, int32_t value) {
 }
 
 // Each matching name assigns its value; a text that matches none leaves the field as it was.
-template <size_t N>
-void parseName(const std::array<NamedValue, N>& table, const std::string& text, int32_t& field) {
+void parseName(std::span<const NamedValue> table, const std::string& text, int32_t& field) {
     for (const NamedValue& entry : table)
         if (text == entry.Name)
             field = entry.Value;
-}
-
-float decimalOf(const std::string& text) {
-    return static_cast<float>(platform::parseDecimal(text.c_str()));
-}
-
-int32_t integerOf(const std::string& text) {
-    return platform::parseInteger(text.c_str());
 }
 
 std::string tabMaskText(int32_t mask) {
@@ -86,150 +158,59 @@ void parseTabMask(const std::string& text, int32_t& mask) {
         mask = value;
 }
 
+bool isColumn(int column) {
+    return column >= 0 && column < kColumnCount;
+}
+
 }  // namespace
 
+constinit const std::array<const char*, kColumnCount> ColumnNames = namesOf(kColumns);
+
 std::string CQuorinMetDataItem::ColumnText(int column) const {
-    switch (column) {
-        case 0:
-            return VarName;
-        case 1:
-            return formatValue(Format, Value);
-        case 2:
-            return Unit;
-        case 3:
-            return platform::integerText(DecWeight);
-        case 4:
-            return Format;
-        case 5:
-            return FormatMet;
-        case 6:
-            return platform::integerText(ValueRaw);
-        case 7:
-            return formatValue(Format, ValueClip);
-        case 8:
-            return formatValue(FormatMet, ValueClip);
-        case 9:
-            return formatValue(Format, ValueNom);
-        case 10:
-            return formatValue(Format, ValueInit);
-        case 11:
-            return formatValue(Format, ValueMinClip);
-        case 12:
-            return formatValue(Format, ValueMaxClip);
-        case 13:
-            return formatValue(Format, ValueMinOvl);
-        case 14:
-            return formatValue(Format, ValueMaxOvl);
-        case 15:
-            return nameOf(OvlActionNames, OvlAction);
-        case 16:
-            return nameOf(DwnlPriorityNames, DwnlPriority);
-        case 17:
-            return platform::integerText(Uploads);
-        case 18:
-            return platform::integerText(Downloads);
-        case 19:
-            return nameOf(StatusNames, Status);
-        case 20:
-            return platform::integerText(DiscVals);
-        case 21:
-            return DiscLabel0;
-        case 22:
-            return DiscLabel1;
-        case 23:
-            return platform::integerText(Control);
-        case 24:
-            return tabMaskText(TabMask);
-        case 25:
-            return Hint;
-        case 26:
-            return platform::integerText(TransData);
-        default:
-            return {};
+    if (!isColumn(column))
+        return {};
+    const ColumnDescriptor& c = kColumns[column];
+    switch (c.Kind) {
+        case ColumnKind::Text:
+            return this->*c.TextField;
+        case ColumnKind::Integer:
+            return platform::integerText(this->*c.IntegerField);
+        case ColumnKind::Decimal:
+        case ColumnKind::Value:
+            return formatValue(this->*c.FormatField, this->*c.DecimalField);
+        case ColumnKind::Named:
+        case ColumnKind::Shown:
+            return nameOf(c.Names, this->*c.IntegerField);
+        case ColumnKind::TabMask:
+            return tabMaskText(this->*c.IntegerField);
     }
+    return {};
 }
 
 void CQuorinMetDataItem::SetColumnText(int column, const std::string& text) {
-    switch (column) {
-        case 0:
-            VarName = text;
+    if (!isColumn(column))
+        return;
+    const ColumnDescriptor& c = kColumns[column];
+    switch (c.Kind) {
+        case ColumnKind::Text:
+            this->*c.TextField = text;
             break;
-        case 1:
+        case ColumnKind::Integer:
+            this->*c.IntegerField = platform::parseInteger(text.c_str());
+            break;
+        case ColumnKind::Decimal:
+            this->*c.DecimalField = static_cast<float>(platform::parseDecimal(text.c_str()));
+            break;
+        case ColumnKind::Value:
             SetValueText(text);
             break;
-        case 2:
-            Unit = text;
+        case ColumnKind::Named:
+            parseName(c.Names, text, this->*c.IntegerField);
             break;
-        case 3:
-            DecWeight = integerOf(text);
+        case ColumnKind::Shown:
             break;
-        case 4:
-            Format = text;
+        case ColumnKind::TabMask:
+            parseTabMask(text, this->*c.IntegerField);
             break;
-        case 5:
-            FormatMet = text;
-            break;
-        case 6:
-            ValueRaw = integerOf(text);
-            break;
-        case 7:
-            ValueClip = decimalOf(text);
-            break;
-        case 8:
-            ValueClip = decimalOf(text);
-            break;
-        case 9:
-            ValueNom = decimalOf(text);
-            break;
-        case 10:
-            ValueInit = decimalOf(text);
-            break;
-        case 11:
-            ValueMinClip = decimalOf(text);
-            break;
-        case 12:
-            ValueMaxClip = decimalOf(text);
-            break;
-        case 13:
-            ValueMinOvl = decimalOf(text);
-            break;
-        case 14:
-            ValueMaxOvl = decimalOf(text);
-            break;
-        case 15:
-            parseName(OvlActionNames, text, OvlAction);
-            break;
-        case 16:
-            parseName(DwnlPriorityNames, text, DwnlPriority);
-            break;
-        case 17:
-            Uploads = integerOf(text);
-            break;
-        case 18:
-            Downloads = integerOf(text);
-            break;
-        case 20:
-            DiscVals = integerOf(text);
-            break;
-        case 21:
-            DiscLabel0 = text;
-            break;
-        case 22:
-            DiscLabel1 = text;
-            break;
-        case 23:
-            Control = integerOf(text);
-            break;
-        case 24:
-            parseTabMask(text, TabMask);
-            break;
-        case 25:
-            Hint = text;
-            break;
-        case 26:
-            TransData = integerOf(text);
-            break;
-        default:
-            break;  // out of range, and the read-only Status column
     }
 }

@@ -7,15 +7,37 @@
 
 #include "model/QuorinMetDataItem.h"
 
-// Column numbers with a meaning of their own elsewhere.
+// The columns in their order in the grid and the data set file.
 enum VariableColumn : int {
-    kColVarName = 0,
-    kColValue = 1,
-    kColValueMet = 8,
-    kColStatus = 19,
-    kColHint = 25,
-    kColTransData = 26,
+    kColVarName,
+    kColValue,
+    kColUnit,
+    kColDecWeight,
+    kColFormat,
+    kColFormatMet,
+    kColValueRaw,
+    kColValueClip,
+    kColValueMet,
+    kColValueNom,
+    kColValueInit,
+    kColValueMinClip,
+    kColValueMaxClip,
+    kColValueMinOvl,
+    kColValueMaxOvl,
+    kColOvlAction,
+    kColDwnlPriority,
+    kColUploads,
+    kColDownloads,
+    kColStatus,
+    kColDiscVals,
+    kColDiscLabel0,
+    kColDiscLabel1,
+    kColControl,
+    kColTabMask,
+    kColHint,
+    kColTransData,
 };
+static_assert(kColTransData + 1 == kColumnCount, "one enumerator per column");
 
 // "VarName" to "TransData", indexed by column number.
 extern const std::array<const char*, kColumnCount> ColumnNames;

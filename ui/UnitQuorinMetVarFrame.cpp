@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "control/Controller.h"
 #include "model/QuorinMetDataItem.h"
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
@@ -29,8 +30,6 @@ constexpr int kCaptionPixels = 16;
 constexpr int kValuePixels = 40;
 constexpr int kFramePixels = 13;
 
-constexpr int32_t kEditHold = 5000;  // ms of edit mode after the last key
-constexpr int32_t kHoldStep = 20;    // ms per refresh
 constexpr uint32_t kBlinkPeriod = 1000;
 constexpr uint32_t kBlinkDark = 500;  // phase 1 from here to the end of the period
 
@@ -81,7 +80,7 @@ TQuorinMetVarFrame::TQuorinMetVarFrame(QWidget* parent)
       Label1(new QLabel(Panel1)),
       Label2(new QLabel(Panel1)),
       Edit1(new QLineEdit(Panel1)),
-      HoldStep(kHoldStep),
+      HoldStep(kTickInterval),
       ValueMetrics(windowsFont("Arial Narrow", kValuePixels)) {
     setGeometry(kFrameRect);
     setFont(windowsFont("Arial", kFramePixels));
@@ -167,7 +166,7 @@ void TQuorinMetVarFrame::showValue() {
 void TQuorinMetVarFrame::beginEdit() {
     setColours(PanelColour, TextColour, PanelColour);
     Edit1->setGeometry(kValueLeft, kValueTop, kValueWidth, kValueHeight);
-    EditHold = kEditHold;
+    EditHold = kEditHoldOff;
 }
 
 void TQuorinMetVarFrame::endEdit() {
