@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/CNumeric.h"
-#include "platform/ExecutablePath.h"
+#include "platform/FileLocations.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr const char* kSerialDevicePrefix = "/dev/ttyS";
 }  // namespace
 
 std::string portDevicePath(int32_t portNo) {
-    return portDevicePath(portNo, platform::executableDir());
+    return portDevicePath(portNo, platform::writableFolder());
 }
 
 std::string portDevicePath(int32_t portNo, const std::string& folder) {

@@ -14,7 +14,7 @@ const char* const kSimulatorUsage =
     "SIGTERM and removes the link when it ends.\n"
     "\n"
     "  --port N              port number N >= 1 (default 1)\n"
-    "  --dir FOLDER          folder that gets ports/COM<N> (default: this program's folder)\n"
+    "  --dir FOLDER          folder that gets ports/COM<N> (default: where quorinmet looks)\n"
     "  --seed S              seed of the measurement noise and the faults (default 1)\n"
     "  --duration SECONDS    end by itself after this time\n"
     "  --flood               besides the answers, send read-back lines at the full line rate\n"

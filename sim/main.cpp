@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ExecutablePath.h"
+#include "platform/FileLocations.h"
 #include "platform/TickCount.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/PortLink.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorinmet-sim: no pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
-    PortLink link(options.Folder.empty() ? platform::executableDir() : options.Folder,
+    PortLink link(options.Folder.empty() ? platform::writableFolder() : options.Folder,
                   options.PortNo);
 
     const uint32_t startMs = platform::monotonicTickCount();

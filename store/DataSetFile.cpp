@@ -3,6 +3,7 @@
 
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
+#include "platform/FileLocations.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int kLastStoredColumn = kColHint;
 std::string dataSetFilePath(const std::string& fileName) {
     if (!platform::directoryPart(fileName).empty())
         return fileName;
-    return platform::executableDir() + fileName;
+    return platform::writableFolder() + fileName;
 }
 
 // Column by column: Value is set (and evaluated against the old limits) before the limits

@@ -5,6 +5,7 @@
 
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
+#include "platform/FileLocations.h"
 #include "records/Settings.h"
 #include "store/StrictInteger.h"
 
@@ -118,6 +119,6 @@ std::string settingsFileNameFor(const std::string& executableName) {
 
 void OpenSettingsFile() {
     const std::string name = platform::executableName();
-    QuorinMetVars.Open(platform::executableDir() + settingsFileNameFor(name),
+    QuorinMetVars.Open(platform::writableFolder() + settingsFileNameFor(name),
                        settingsSectionFor(name));
 }

@@ -6,6 +6,7 @@
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
+#include "platform/FileLocations.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
@@ -81,7 +82,7 @@ void TForm1::StringGrid1KeyDown(int key) {
 
 QString TForm1::dialogFolder() const {
     const std::string folder = platform::directoryPart(Settings.DataSetFile);
-    return QFile::decodeName((folder.empty() ? platform::executableDir() : folder).c_str());
+    return QFile::decodeName((folder.empty() ? platform::writableFolder() : folder).c_str());
 }
 
 void TForm1::Button4Click() {

@@ -1,0 +1,43 @@
+// Where the program keeps its own files: beside the executable (a portable installation) or
+// in the user's configuration folder, and the results folder in the user's documents.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// What the choice of the writable folder depends on, gathered from the running system.
+struct LocationFacts {
+    std::string ExecutableDir;  // with a trailing "/"
+    bool ExecutableDirWritable = false;
+    // The executable sits in an installed layout: <prefix>/bin beside <prefix>/share/quorinmet.
+    bool Installed = false;
+    std::string XdgConfigHome;  // $XDG_CONFIG_HOME, may be empty
+    std::string Home;           // $HOME, may be empty
+};
+
+// The folder for the settings file, the default data set file and ports/, with a trailing
+// "/": the executable's folder when it is writable and not an installed layout, else
+// $XDG_CONFIG_HOME/quorinmet/ (~/.config/quorinmet/ when unset or not absolute).
+std::string writableFolderFor(const LocationFacts& facts);
+
+// The results folder in the documents folder: XDG_DOCUMENTS_DIR of the user-dirs.dirs text
+// ("$HOME/..." or an absolute path) or else ~/Documents, followed by "QuorinMet/".
+std::string resultsFolderFor(const std::string& home, const std::string& userDirsText);
+
+// The facts of the running program.
+LocationFacts currentLocationFacts();
+
+// writableFolderFor the running program; the folder is created when missing.
+std::string writableFolder();
+
+// The installed data folder <prefix>/share/quorinmet/ beside the executable's bin folder.
+std::string installedDataFolder();
+
+// resultsFolderFor the user, from $XDG_CONFIG_HOME/user-dirs.dirs; created when missing.
+std::string documentsResultsFolder();
+
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool makeFolders(const std::string& path);
+
+}  // namespace platform
