@@ -20,18 +20,29 @@ namespace {
 constexpr auto kWriteLimit = std::chrono::milliseconds(10);
 constexpr auto kRetryPause = std::chrono::milliseconds(1);
 
-// Opens the device for this program alone; -1 when it is missing, not a terminal or in use.
-int openExclusive(const std::string& path) {
-    if (path.empty())
+// Opens the device for this program alone; -1 when it is missing, not a terminal or in use,
+// with the reason's errno in `error` (EBUSY for a device someone else holds).
+int openExclusive(const std::string& path, int& error) {
+    if (path.empty()) {
+        error = ENOENT;
         return -1;
+    }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return -1;
+    }
     // TIOCEXCL makes later opens fail, but not for root; the flock stops root too. A flag
     // already set means another holder asked for exclusive use, which root would not notice.
+    // A device that is no terminal fails the first ioctl.
     int heldExclusively = 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCGEXCL, &heldExclusively) != 0 ||
-        heldExclusively != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    if (ioctl(fd, TIOCGEXCL, &heldExclusively) != 0) {
+        error = errno;
+        close(fd);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || heldExclusively != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        error = EBUSY;
         close(fd);
         return -1;
     }
@@ -70,8 +81,9 @@ comport::comport(int32_t& portNo, uint32_t baudRate, uint8_t byteSize, uint32_t 
                  uint32_t stopBits)
     : Ring(std::make_unique<ReceiveRing>()) {
     Ring->reset();
-    Handle = openExclusive(portDevicePath(portNo));
+    Handle = openExclusive(portDevicePath(portNo), OpenError);
     if (Handle >= 0 && tcgetattr(Handle, &SavedSettings) != 0) {
+        OpenError = errno;
         close(Handle);
         Handle = -1;
     }

@@ -16,6 +16,7 @@ public:
     int Handle = -1;
     uint8_t ReceiveCell = 0;
     uint32_t TransferCount = 0;  // bytes moved by the last read or write call
+    int OpenError = 0;           // errno of a failed open (EBUSY: held by someone else)
     termios SavedSettings{};
     termios AppliedSettings{};
     DrainSupport Drain;
