@@ -93,6 +93,11 @@ void Tick() {
                static_cast<int32_t>(static_cast<uint32_t>(device.TxCount) -
                                     static_cast<uint32_t>(device.RxCount)) > kWatchdogLimit) {
         c.LinkHoldOff = kLinkHoldOff;
+        ++c.WatchdogRestarts;
+        if (c.OpenPortNo != -1) {
+            ++c.SilentRestarts;
+            c.LastSilentRestart = c.DateTimeStamp;
+        }
         callSlot(c.Window.TakeSettings);
         QuorinMetVars.WriteAll();
         StartUp();

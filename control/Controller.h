@@ -37,6 +37,11 @@ public:
     int32_t ShownActPage = -1;
     int32_t PanelsInUse = 0;
     uint32_t DateTimeStamp = 0;
+    // Watchdog restarts since the program started, and those of an open port whose instrument
+    // stopped answering, with the DateTimeStamp of the last one: the operator's "why".
+    int32_t WatchdogRestarts = 0;
+    int32_t SilentRestarts = 0;
+    uint32_t LastSilentRestart = 0;
     std::unique_ptr<comport> Port;
     WindowSlots Window;
 };

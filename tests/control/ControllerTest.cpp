@@ -101,6 +101,8 @@ TEST_F(ControllerCycle, FirstTickStartsUpOnThePortNumber) {
     EXPECT_EQ(Controller.LastPortNo, 0);
     EXPECT_EQ(log.count("header"), 2) << "port change start-up, then the watchdog's restart";
     EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff) << "the port could not be opened";
+    EXPECT_EQ(Controller.WatchdogRestarts, 1);
+    EXPECT_EQ(Controller.SilentRestarts, 0) << "a port that does not open is not silence";
 }
 
 TEST_F(ControllerCycle, WatchdogFiresAboveOneHundredUnansweredMessages) {
@@ -113,11 +115,14 @@ TEST_F(ControllerCycle, WatchdogFiresAboveOneHundredUnansweredMessages) {
     startWithOpenPort();
     QuorinMetDevice.TxCount = 101;
     QuorinMetDevice.RxCount = 0;
+    const int32_t silentBefore = Controller.SilentRestarts;
     Tick();
     EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff);
     EXPECT_EQ(log.count("take settings"), 1);
     EXPECT_EQ(log.count("header"), 1) << "StartUp ran";
     EXPECT_EQ(QuorinMetDevice.TxCount, 0);
+    EXPECT_EQ(Controller.SilentRestarts, silentBefore + 1);
+    EXPECT_EQ(Controller.LastSilentRestart, Controller.DateTimeStamp) << "taken before StartUp";
 
     // The difference is taken in 32 bits: counters that wrapped still compare right.
     startWithOpenPort();

@@ -1,0 +1,84 @@
+// Link state, rates and the reason it is down.
+#include "control/LinkHealth.h"
+
+#include "link/OpenFailure.h"
+#include "platform/CNumeric.h"
+
+namespace {
+
+constexpr uint32_t kSecondsPerDay = 86400;
+
+// The count moved since the window began; a restart set the counter back to 0.
+int32_t movedSince(int32_t start, int32_t now) {
+    const int32_t moved =
+        static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+    return moved < 0 ? now : moved;
+}
+
+std::string twoDigits(uint32_t value) {
+    return std::string(1, static_cast<char>('0' + value / 10)) +
+           static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+const char* linkStateName(LinkState state) {
+    switch (state) {
+        case LinkState::Closed:
+            return "closed";
+        case LinkState::Open:
+            return "open";
+        case LinkState::Answering:
+            return "answering";
+        case LinkState::Silent:
+            return "silent";
+    }
+    return "";
+}
+
+void LinkRates::sample(uint32_t nowMs, int32_t txCount, int32_t rxCount, bool open) {
+    if (!open) {
+        State = LinkState::Closed;
+        SentPerSecond = RepliesPerSecond = 0.0;
+        Started = false;
+        return;
+    }
+    if (!Started) {
+        Started = true;
+        State = LinkState::Open;
+        WindowStartMs = nowMs;
+        WindowTx = txCount;
+        WindowRx = rxCount;
+        return;
+    }
+    const uint32_t elapsed = nowMs - WindowStartMs;
+    if (elapsed < kWindowMs)
+        return;
+    const int32_t sent = movedSince(WindowTx, txCount);
+    const int32_t replies = movedSince(WindowRx, rxCount);
+    SentPerSecond = sent * 1000.0 / elapsed;
+    RepliesPerSecond = replies * 1000.0 / elapsed;
+    State = replies > 0 ? LinkState::Answering : sent > 0 ? LinkState::Silent : LinkState::Open;
+    WindowStartMs = nowMs;
+    WindowTx = txCount;
+    WindowRx = rxCount;
+}
+
+std::string silentLinkText(int32_t silentRestarts, uint32_t lastRestartStamp) {
+    std::string text = "the instrument does not answer";
+    if (silentRestarts <= 0)
+        return text;
+    const uint32_t second = lastRestartStamp % kSecondsPerDay;
+    return text + " (the watchdog restarted the link " + platform::integerText(silentRestarts) +
+           (silentRestarts == 1 ? " time" : " times") + ", last at " + twoDigits(second / 3600) +
+           ":" + twoDigits(second / 60 % 60) + ":" + twoDigits(second % 60) + ")";
+}
+
+std::string linkDownText(bool portOpen, const std::string& portPath, int openError, LinkState state,
+                         int32_t silentRestarts, uint32_t lastRestartStamp) {
+    if (!portOpen)
+        return openFailureText(openFailureFor(portPath, openError));
+    if (state == LinkState::Silent)
+        return silentLinkText(silentRestarts, lastRestartStamp);
+    return {};
+}

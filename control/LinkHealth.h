@@ -1,0 +1,47 @@
+// How the link is doing: its state and message rates from the device record's counters, and
+// why it is down, in words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class LinkState {
+    Closed,     // no port open
+    Open,       // open, nothing sent or received in the last second
+    Answering,  // replies came in the last second
+    Silent,     // messages went out in the last second and no reply came
+};
+
+// The state's word for the operator ("open", "answering", "silent", "closed").
+const char* linkStateName(LinkState state);
+
+// Messages sent and replies received per second, measured over whole seconds of a caller's
+// clock from TxCount and RxCount. A counter that went back (a link restart rebuilds the table)
+// counts from 0.
+class LinkRates {
+public:
+    static constexpr uint32_t kWindowMs = 1000;
+
+    // Takes the counters at nowMs; a new figure is made once a window has passed. A closed port
+    // is Closed at once.
+    void sample(uint32_t nowMs, int32_t txCount, int32_t rxCount, bool open);
+
+    LinkState State = LinkState::Closed;
+    double SentPerSecond = 0.0;
+    double RepliesPerSecond = 0.0;
+
+private:
+    bool Started = false;
+    uint32_t WindowStartMs = 0;
+    int32_t WindowTx = 0;
+    int32_t WindowRx = 0;
+};
+
+// "the instrument does not answer (the watchdog restarted the link 3 times, last at 14:02:11)";
+// the time of day from a DateTimeStamp.
+std::string silentLinkText(int32_t silentRestarts, uint32_t lastRestartStamp);
+
+// Why the link is down, or empty while it is up: the open failure of the current port
+// (portPath opened with errno openError), or silence after watchdog restarts.
+std::string linkDownText(bool portOpen, const std::string& portPath, int openError, LinkState state,
+                         int32_t silentRestarts, uint32_t lastRestartStamp);

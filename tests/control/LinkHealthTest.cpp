@@ -1,0 +1,78 @@
+// Link state and rates from the counters, and the operator's words for a link that is down.
+#include <gtest/gtest.h>
+
+#include "control/LinkHealth.h"
+
+namespace {
+
+TEST(LinkRates, CountsWholeSecondsAndTellsAnsweringFromSilent) {
+    LinkRates rates;
+    rates.sample(5000, 10, 10, true);
+    EXPECT_EQ(rates.State, LinkState::Open);
+    rates.sample(5999, 60, 59, true);
+    EXPECT_EQ(rates.SentPerSecond, 0.0) << "no figure before a second has passed";
+
+    rates.sample(6000, 60, 58, true);
+    EXPECT_EQ(rates.State, LinkState::Answering);
+    EXPECT_DOUBLE_EQ(rates.SentPerSecond, 50.0);
+    EXPECT_DOUBLE_EQ(rates.RepliesPerSecond, 48.0);
+
+    rates.sample(8000, 110, 58, true);
+    EXPECT_EQ(rates.State, LinkState::Silent);
+    EXPECT_DOUBLE_EQ(rates.SentPerSecond, 25.0) << "50 over two seconds";
+    EXPECT_DOUBLE_EQ(rates.RepliesPerSecond, 0.0);
+
+    rates.sample(9000, 110, 58, true);
+    EXPECT_EQ(rates.State, LinkState::Open) << "nothing sent, nothing received";
+}
+
+TEST(LinkRates, ARestartThatZeroesTheCountersCountsFromZero) {
+    LinkRates rates;
+    rates.sample(0, 5000, 4990, true);
+    rates.sample(1000, 12, 11, true);
+    EXPECT_DOUBLE_EQ(rates.SentPerSecond, 12.0);
+    EXPECT_DOUBLE_EQ(rates.RepliesPerSecond, 11.0);
+}
+
+TEST(LinkRates, ClosedAtOnceAndStartsAfreshWhenOpenAgain) {
+    LinkRates rates;
+    rates.sample(0, 0, 0, true);
+    rates.sample(1000, 50, 50, true);
+    rates.sample(1010, 51, 51, false);
+    EXPECT_EQ(rates.State, LinkState::Closed);
+    EXPECT_EQ(rates.SentPerSecond, 0.0);
+    rates.sample(1500, 0, 0, true);
+    EXPECT_EQ(rates.State, LinkState::Open);
+    rates.sample(2500, 40, 40, true);
+    EXPECT_DOUBLE_EQ(rates.SentPerSecond, 40.0);
+}
+
+TEST(LinkRates, TheClockWrapsWithoutAHiccup) {
+    LinkRates rates;
+    rates.sample(0xFFFFFF00u, 0, 0, true);
+    rates.sample(0xFFFFFF00u + 1000u, 30, 30, true);
+    EXPECT_DOUBLE_EQ(rates.SentPerSecond, 30.0);
+}
+
+TEST(SilentLinkText, CountsTheRestartsAndGivesTheTimeOfDay) {
+    // 2026-12-16 14:02:11 as a stamp: whole days since 1899-12-30 times 86400 plus the second.
+    const uint32_t stamp = 46372u * 86400u + 14u * 3600u + 2u * 60u + 11u;
+    EXPECT_EQ(silentLinkText(3, stamp),
+              "the instrument does not answer (the watchdog restarted the link 3 times, last at "
+              "14:02:11)");
+    EXPECT_EQ(silentLinkText(1, 46372u * 86400u + 5u),
+              "the instrument does not answer (the watchdog restarted the link 1 time, last at "
+              "00:00:05)");
+    EXPECT_EQ(silentLinkText(0, 0), "the instrument does not answer");
+}
+
+TEST(LinkDownText, EmptyWhileUpAndTheReasonWhileDown) {
+    EXPECT_EQ(linkDownText(true, "/dev/pts/3", 0, LinkState::Answering, 2, 0), "");
+    EXPECT_EQ(linkDownText(true, "/dev/pts/3", 0, LinkState::Open, 2, 0), "");
+    EXPECT_EQ(linkDownText(true, "/dev/pts/3", 0, LinkState::Silent, 0, 0),
+              "the instrument does not answer");
+    EXPECT_EQ(linkDownText(false, "/nonexistent/ttyUSB7", ENOENT, LinkState::Closed, 0, 0),
+              "no such device: /nonexistent/ttyUSB7 (unplugged?)");
+}
+
+}  // namespace
