@@ -4,8 +4,10 @@
 #include <array>
 
 #include "control/Controller.h"
+#include "link/PortPath.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
+#include "platform/FileLocations.h"
 #include "platform/WriteError.h"
 #include "process/ProcessStates.h"
 #include "process/RunEvents.h"
@@ -169,4 +171,17 @@ CQuorinMetDataItem* FindVariable(const std::string& name) {
         if (device.Items[i]->VarName == name)
             return device.Items[i];
     return nullptr;
+}
+
+bool CQuorinMetCommands::UsePortDevice(const std::string& device) {
+    const std::string failure =
+        linkPortToDevice(Settings.ComPortNo, device, platform::writableFolder());
+    if (!failure.empty()) {
+        if (ReportError)
+            ReportError(failure);
+        return false;
+    }
+    // As for a changed port number: the next tick runs the start-up on the new device.
+    Controller.LastPortNo = -1;
+    return true;
 }

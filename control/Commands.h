@@ -60,6 +60,11 @@ public:
     // An operator's value for a variable, as a panel's Enter sets it.
     void SetValue(CQuorinMetDataItem& variable, double value);
 
+    // A device chosen from the ones present: the configured port number's ports/COM<n> link
+    // now leads to it and the link is reopened at the next tick. False, with the reason
+    // reported, when the link cannot be made.
+    bool UsePortDevice(const std::string& device);
+
     // Close: the settings taken from the window and saved.
     void Close();
 

@@ -2,6 +2,12 @@
 #include "link/PortPath.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/CNumeric.h"
 #include "platform/FileLocations.h"
@@ -10,6 +16,7 @@ namespace {
 
 constexpr const char* kPortLinkPrefix = "ports/COM";
 constexpr const char* kSerialDevicePrefix = "/dev/ttyS";
+constexpr const char* kPortsFolder = "ports";
 
 }  // namespace
 
@@ -27,4 +34,39 @@ std::string portDevicePath(int32_t portNo, const std::string& folder) {
     if (lstat(link.c_str(), &info) == 0)
         return link;
     return kSerialDevicePrefix + platform::integerText(portNo - 1);
+}
+
+std::string linkPortToDevice(int32_t portNo, const std::string& device, const std::string& folder) {
+    if (portNo < 1)
+        return "the port number must be 1 or more";
+    const std::string ports = folder + kPortsFolder;
+    std::error_code error;
+    std::filesystem::create_directories(ports, error);
+    const std::string link = folder + kPortLinkPrefix + platform::integerText(portNo);
+    // A link made beside it and renamed over it: the port is never without a link meanwhile.
+    const std::string fresh = link + ".new";
+    unlink(fresh.c_str());
+    if (symlink(device.c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), link.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        unlink(fresh.c_str());
+        return "cannot link " + link + ": " + reason;
+    }
+    return {};
+}
+
+std::vector<std::string> stableNamesOf(const std::string& deviceNode,
+                                       const std::string& byIdFolder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    const fs::path node = fs::canonical(deviceNode, error);
+    if (error)
+        return names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(byIdFolder, error)) {
+        std::error_code unresolved;
+        if (fs::canonical(entry.path(), unresolved) == node && !unresolved)
+            names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The device that port number n names: the entry ports/COM<n> in the program's writable folder
 // (platform::writableFolder: beside the executable, or ~/.config/quorinmet/) when
@@ -12,3 +13,11 @@ std::string portDevicePath(int32_t portNo);
 
 // Same, looking for ports/COM<n> in the given folder (with a trailing "/").
 std::string portDevicePath(int32_t portNo, const std::string& folder);
+
+// Points ports/COM<n> in the folder (with a trailing "/") at the device, replacing the link
+// in one step; the folder ports/ is created. Empty on success, else why it failed.
+std::string linkPortToDevice(int32_t portNo, const std::string& device, const std::string& folder);
+
+// The stable names /dev/serial/by-id/... (under byIdFolder) that lead to the device node.
+std::vector<std::string> stableNamesOf(const std::string& deviceNode,
+                                       const std::string& byIdFolder = "/dev/serial/by-id/");

@@ -1,7 +1,16 @@
-// Link state and rates from the counters, and the operator's words for a link that is down.
+// Link state and rates from the counters, the words for a link that is down, and choosing the
+// device a port number opens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "control/Commands.h"
+#include "control/Controller.h"
 #include "control/LinkHealth.h"
+#include "platform/FileLocations.h"
+#include "records/Settings.h"
 
 namespace {
 
@@ -73,6 +82,28 @@ TEST(LinkDownText, EmptyWhileUpAndTheReasonWhileDown) {
               "the instrument does not answer");
     EXPECT_EQ(linkDownText(false, "/nonexistent/ttyUSB7", ENOENT, LinkState::Closed, 0, 0),
               "no such device: /nonexistent/ttyUSB7 (unplugged?)");
+}
+
+TEST(UsePortDevice, LinksTheConfiguredNumberAndReopensAtTheNextTick) {
+    Settings = CQuorinMetSettings{};
+    Settings.ComPortNo = 90000 + static_cast<int32_t>(getpid() % 10000);
+    Controller.LastPortNo = Settings.ComPortNo;
+    const std::string link =
+        platform::writableFolder() + "ports/COM" + std::to_string(Settings.ComPortNo);
+
+    EXPECT_TRUE(Commands.UsePortDevice("/dev/serial/by-id/usb-test-if00-port0"));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/serial/by-id/usb-test-if00-port0");
+    EXPECT_EQ(Controller.LastPortNo, -1);
+    unlink(link.c_str());
+
+    std::string reported;
+    Commands.ReportError = [&](const std::string& message) { reported = message; };
+    Settings.ComPortNo = 0;
+    EXPECT_FALSE(Commands.UsePortDevice("/dev/ttyUSB0"));
+    EXPECT_EQ(reported, "the port number must be 1 or more");
+    Commands.ReportError = nullptr;
+    Controller = CQuorinMetController{};
+    Settings = CQuorinMetSettings{};
 }
 
 }  // namespace
