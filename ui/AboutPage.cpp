@@ -1,10 +1,12 @@
-// The About page: the information text from "quorin_web.rtf" in the current folder.
+// The About page: the information text from "quorin_web.rtf" in the current folder, else from
+// the installed data folder.
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <fstream>
 #include <iterator>
 
 #include "platform/ExecutablePath.h"
+#include "platform/FileLocations.h"
 #include "rtf/RtfToHtml.h"
 #include "ui/UnitQuorinMetMain.h"
 
@@ -29,9 +31,13 @@ void TForm1::createAboutPage() {
 }
 
 void TForm1::loadAboutText() {
-    if (!platform::fileExists(kAboutFile))
+    // The current folder's file first, as always; an installed program brings its own.
+    std::string path = kAboutFile;
+    if (!platform::fileExists(path))
+        path = platform::installedDataFolder() + kAboutFile;
+    if (!platform::fileExists(path))
         return;
-    std::ifstream file(kAboutFile, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     const std::string rtf{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     RichEdit1->setHtml(QString::fromUtf8(rtfToHtml(rtf)));
 }

@@ -12,7 +12,9 @@
 
 #include "control/Controller.h"
 #include "model/VariableTable.h"
+#include "ui/ConfigExtras.h"
 #include "ui/Fonts.h"
+#include "ui/PortPicker.h"
 #include "ui/UnitQuorinMetMain.h"
 #include "ui/UnitQuorinMetVarFrame.h"
 
@@ -137,7 +139,9 @@ void TForm1::createConfigPage() {
     Edit1 = makeEdit(page, "Edit1", "Label1", "ComPortNo", 12, kNarrow);
     PortDeviceLabel = new QLabel(page);
     PortDeviceLabel->setObjectName("PortDeviceLabel");
-    PortDeviceLabel->setGeometry(86, 28, 405, kEditHeight);
+    PortDeviceLabel->setGeometry(314, 28, 177, kEditHeight);
+    PortPicker1 = new PortPicker(page);
+    PortPicker1->setGeometry(86, 28, 220, kEditHeight);
     Edit2 = makeEdit(page, "Edit2", "Label2", "DataSetFile", 62, kWide);
     Edit3 = makeEdit(page, "Edit3", "Label3", "RecordFile", 112, kWide);
     Edit4 = makeEdit(page, "Edit4", "Label4", "TransientFile", 162, kWide);
@@ -149,6 +153,10 @@ void TForm1::createConfigPage() {
     Button1 = makeButton(page, "Button1", "Apply", 16, 580);
     Button5 = makeButton(page, "Button5", "Cancel", 104, 580);
     EditColour = Edit1->palette().color(QPalette::Base);
+    const ConfigExtras extras = addConfigExtras(page);
+    LinkReasonLabel = extras.LinkReason;
+    SettingsPathLabel = extras.SettingsPath;
+    ResultsFolderLabel = extras.ResultsFolder;
 }
 
 void TForm1::createDataSetPage() {

@@ -11,12 +11,15 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "control/Commands.h"
+#include "platform/TickCount.h"
 #include "platform/WriteError.h"
 #include "records/Settings.h"
 #include "store/SettingsFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Fonts.h"
 #include "ui/GridCellDelegate.h"
+#include "ui/LinkStatusBar.h"
 #include "ui/TickTrace.h"
 #include "ui/UnitQuorinMetVarFrame.h"
 
@@ -44,6 +47,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createProcessPage();
     createAboutPage();
     PageControl1->setCurrentWidget(TabSheet1);
+    // The status bar goes below the pages; the window grows by its height.
+    StatusBar = new LinkStatusBar(this, LinkReasonLabel);
+    StatusBar->setGeometry(0, kClientHeight, kClientWidth, StatusBar->sizeHint().height());
+    resize(kClientWidth, kClientHeight + StatusBar->height());
+    if (!Commands.ReportError)
+        Commands.ReportError = [](const std::string& message) {
+            showErrorBox(QString::fromLocal8Bit(message.c_str()));
+        };
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -158,6 +169,7 @@ void TForm1::Timer1Timer() {
     if (TickGaps)
         TickGaps->tick();
     Tick();
+    StatusBar->refresh(platform::GetTickCount());
 }
 
 void TForm1::FormClose() {

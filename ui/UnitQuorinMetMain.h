@@ -13,6 +13,8 @@
 
 class CQuorinMetDataItem;
 class GridCellDelegate;
+class LinkStatusBar;
+class PortPicker;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -50,6 +52,7 @@ public:
     // Config page.
     QLineEdit* Edit1 = nullptr;
     QLabel* PortDeviceLabel = nullptr;
+    PortPicker* PortPicker1 = nullptr;  // the serial devices present, beside the port number
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit3 = nullptr;
     QLineEdit* Edit4 = nullptr;
@@ -60,6 +63,9 @@ public:
     QCheckBox* CheckBox3 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button5 = nullptr;
+    QLabel* LinkReasonLabel = nullptr;     // why the link is down
+    QLabel* SettingsPathLabel = nullptr;   // full path of the settings file
+    QLabel* ResultsFolderLabel = nullptr;  // where result files go
     // DataSet page.
     QTableWidget* StringGrid1 = nullptr;
     QPushButton* Button4 = nullptr;
@@ -79,6 +85,7 @@ public:
     // About page.
     QTextBrowser* RichEdit1 = nullptr;
     QTimer* Timer1 = nullptr;
+    LinkStatusBar* StatusBar = nullptr;
     // Gaps between ticks, recorded only when QUORINMET_TICK_TRACE names a file.
     std::unique_ptr<TickTrace> TickGaps;
 

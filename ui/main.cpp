@@ -1,12 +1,33 @@
-// Program entry: reads the settings, builds the window and runs the event loop.
-#include <clocale>
+// Program entry: the options, the settings, the window and the event loop.
+#include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
+
+#include "platform/FileLocations.h"
 #include "store/SettingsFile.h"
+#include "ui/CommandLine.h"
 #include "ui/QuorinMetApplication.h"
 #include "ui/SignalCloser.h"
 #include "ui/UnitQuorinMetMain.h"
 
 int main(int argc, char** argv) {
+    // Answered before the application object exists, so no display is needed.
+    const WindowOptions options = parseWindowOptions(argc, argv);
+    if (options.Help) {
+        std::fputs(windowUsage(QUORINMET_VERSION).c_str(), stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::puts("quorinmet " QUORINMET_VERSION);
+        return 0;
+    }
+    if (options.ResultsInDocuments) {
+        const std::string results = platform::documentsResultsFolder();
+        if (chdir(results.c_str()) != 0)
+            std::perror(results.c_str());
+    }
+
     QuorinMetApplication application(argc, argv);
     // QApplication has taken the user's locale; numbers in files and on the wire use ".".
     std::setlocale(LC_NUMERIC, "C");
