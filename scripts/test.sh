@@ -20,6 +20,8 @@ jobs=$(nproc)
 cmake --preset ci > /dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+# The .deb, unpacked into a scratch root, started against the simulator on the installed layout.
+bash scripts/package-smoke.sh build
 
 # Each fuzz target for a few seconds on its committed corpus, so a regression shows here.
 bash scripts/fuzz.sh 5

@@ -22,6 +22,8 @@
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
 #include "store/SettingsFile.h"
+#include "ui/LinkStatusBar.h"
+#include "ui/PortPicker.h"
 #include "ui/UnitQuorinMetMain.h"
 #include "ui/UnitQuorinMetVarFrame.h"
 
@@ -602,6 +604,37 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
     EXPECT_EQ(Settings.ActTab, 3);
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+}
+
+TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
+    // The additions sit in free space, named for assistive technology, with the window grown
+    // by the status bar only.
+    EXPECT_EQ(Form->PortPicker1->accessibleName(), "Serial devices");
+    EXPECT_EQ(Form->PortPicker1->y(), Form->Edit1->y());
+    EXPECT_EQ(Form->LinkReasonLabel->accessibleName(), "Link");
+    EXPECT_GT(Form->LinkReasonLabel->y(), Form->CheckBox3->geometry().bottom());
+    EXPECT_LT(Form->ResultsFolderLabel->geometry().bottom(), Form->Button1->y());
+    EXPECT_EQ(Form->StatusBar->y(), 651);
+    EXPECT_EQ(Form->height(), 651 + Form->StatusBar->height());
+
+    QTemporaryDir folder;
+    const std::string ini = folder.path().toStdString() + "/quorinmet.ini";
+    QuorinMetVars.Open(ini, "quorinmet");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    Form = std::make_unique<TForm1>();
+    QDir::setCurrent(previous);
+    Form->Timer1->stop();
+    EXPECT_EQ(Form->SettingsPathLabel->text().toStdString(), ini);
+    EXPECT_EQ(Form->ResultsFolderLabel->text(), QDir(folder.path()).canonicalPath());
+
+    Settings.ComPortNo = 0;
+    StartUp();
+    Form->StatusBar->refresh(1);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
+    EXPECT_EQ(Form->StatusBar->DeviceLabel->text(), "no device");
+    EXPECT_EQ(Form->LinkReasonLabel->text(),
+              "Link down: no port: the port number must be 1 or more");
 }
 
 }  // namespace
