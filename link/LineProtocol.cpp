@@ -24,11 +24,12 @@ int matchReply(CQuorinMetDataItem& item, const char* line) {
     const char* equals = std::strchr(occurrence, '=');
     if (equals == nullptr)
         return 0;
-    // A "%d" read; without a number ValueRaw keeps its content and the line still counts.
-    // Digits beyond the 32-bit range wrap, like every integer text of the variable record.
+    // A "%d" read; without a number ValueRaw keeps its content and the line still counts. A
+    // number beyond the 32-bit range is no value either: wrapped, it would show a wrong one.
     const char* end = nullptr;
-    const int32_t raw = platform::parseInteger(equals + 1, &end);
-    if (end != equals + 1)
+    bool fits = true;
+    const int32_t raw = platform::parseInteger(equals + 1, &end, &fits);
+    if (end != equals + 1 && fits)
         item.ValueRaw = raw;
     item.RawToValue();
     return 1;

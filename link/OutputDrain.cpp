@@ -46,11 +46,11 @@ DrainSupport probeDrainSupport(int fd) {
     return support;
 }
 
-void drainOutput(int fd, const DrainSupport& support) {
+void drainOutput(int fd, const DrainSupport& support, std::chrono::microseconds limit) {
     if (!support.OutputQueue && !support.LineStatus) {
         tcdrain(fd);
         return;
     }
     SteadySleeper clock;
-    waitWhilePending(clock, [&] { return outputPending(fd, support); });
+    waitWhilePending(clock, [&] { return outputPending(fd, support); }, limit);
 }

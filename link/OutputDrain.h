@@ -19,7 +19,7 @@ struct DrainSupport {
 DrainSupport probeDrainSupport(int fd);
 
 // Waits until the driver holds no output for fd and, where it can tell, the transmitter is
-// empty, looking every 50 us for at most 1 ms; falls back to tcdrain when the device answers
+// empty, looking every 50 us for at most limit; falls back to tcdrain when the device answers
 // neither query. Returns early when a query fails (device gone).
 void drainOutput(int fd, const DrainSupport& support);
 

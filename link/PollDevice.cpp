@@ -143,8 +143,14 @@ void pollDevice(CQuorinMetDevice& device, SerialPort& port) {
         receiveChar(device, port.readByte());
     const std::string message = chooseMessage(device);
     bool allTaken = !message.empty();
-    for (const char character : message)
-        allTaken = port.writeByte(static_cast<uint8_t>(character)) && allTaken;
+    for (const char character : message) {
+        // A stuck line costs 21 ms a byte: the rest of the message is abandoned, so the tick
+        // stays short and the watchdog sees the missing replies.
+        if (!port.writeByte(static_cast<uint8_t>(character))) {
+            allTaken = false;
+            break;
+        }
+    }
     if (allTaken && !LinkLines.Empty()) {
         const std::string_view line(message);
         announceLine(LineDirection::Sent, line.substr(0, line.find(kCarriageReturn)), false);

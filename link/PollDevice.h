@@ -7,8 +7,9 @@
 #include "link/SerialPort.h"
 #include "records/QuorinMetDevice.h"
 
-// One run of the engine over the device record, talking through port. A message whose bytes
-// the port all took is announced to LinkLines once its last byte has left.
+// One run of the engine over the device record, talking through port. A byte the port could not
+// write ends the message there. A message whose bytes the port all took is announced to
+// LinkLines once its last byte has left.
 void pollDevice(CQuorinMetDevice& device, SerialPort& port);
 
 // Takes one received character into RxLine; a CR ends the line, announces it to LinkLines and

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "link/ClosingWait.h"
 #include "link/LineSettings.h"
 
 namespace {
@@ -19,45 +21,63 @@ namespace {
 // Limit of one write call, and the pause before its single retry.
 constexpr auto kWriteLimit = std::chrono::milliseconds(10);
 constexpr auto kRetryPause = std::chrono::milliseconds(1);
+// A message of the longest kind (about 20 bytes) takes under 2 ms at 115200 baud.
+constexpr auto kFinalDrainLimit = std::chrono::milliseconds(5);
 
-// Opens the device for this program alone; -1 when it is missing, not a terminal or in use,
-// with the reason's errno in `error` (EBUSY for a device someone else holds).
-int openExclusive(const std::string& path, int& error) {
+// Opens the device for this program alone; -1 when it is missing, not a terminal, in use, the
+// system console or a session's terminal, with the reason in failure.
+int openExclusive(const std::string& path, PortOpenFailure& failure) {
+    failure = {};
     if (path.empty()) {
-        error = ENOENT;
+        failure.Reason = PortOpenReason::NoDevice;
         return -1;
     }
+    // O_NOCTTY: the port must never become this program's controlling terminal.
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = errno;
+        failure.Reason = PortOpenReason::OpenFailed;
+        failure.Error = errno;
+        return -1;
+    }
+    if (!isatty(fd)) {
+        failure.Reason = PortOpenReason::NotATerminal;
+        close(fd);
+        return -1;
+    }
+    // The locks below do not stop a program that opened the device before us without one:
+    // both would then read parts of the same bytes. Nor may commands go to a console or a
+    // login line, whatever their locks say.
+    failure = findOtherUse(fd);
+    if (failure.Reason != PortOpenReason::Opened) {
+        close(fd);
         return -1;
     }
     // TIOCEXCL makes later opens fail, but not for root; the flock stops root too. A flag
     // already set means another holder asked for exclusive use, which root would not notice.
-    // A device that is no terminal fails the first ioctl.
     int heldExclusively = 0;
-    if (ioctl(fd, TIOCGEXCL, &heldExclusively) != 0) {
-        error = errno;
-        close(fd);
-        return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || heldExclusively != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        error = EBUSY;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCGEXCL, &heldExclusively) != 0 ||
+        heldExclusively != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        failure.Reason = PortOpenReason::Locked;
         close(fd);
         return -1;
     }
     return fd;
 }
 
-// One read that never waits: the bytes read; "nothing arrived" (EAGAIN), "hung up" (0) and
-// errors all give 0.
-uint32_t readNow(int fd, uint8_t* buffer, size_t count) {
+// One read that never waits: the bytes read. "Nothing arrived" (EAGAIN) gives 0; so do end of
+// file and errors such as EIO, which mean the device hung up or went away: gone is set then.
+uint32_t readNow(int fd, uint8_t* buffer, size_t count, bool& gone) {
     const ssize_t n = read(fd, buffer, count);
-    return n > 0 ? static_cast<uint32_t>(n) : 0;
+    if (n > 0)
+        return static_cast<uint32_t>(n);
+    if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        gone = true;
+    return 0;
 }
 
-// One write call of one byte that gives up after 10 ms: 1 when the byte was taken, else 0.
-uint32_t writeWithin(int fd, uint8_t byte) {
+// One write call of one byte that gives up after 10 ms: 1 when the byte was taken, else 0. A
+// write error other than a full queue means the device has gone: gone is set then.
+uint32_t writeWithin(int fd, uint8_t byte, bool& gone) {
     // The steady clock, not the program's tick source: tests that stop that clock must not
     // stall the port.
     const auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
@@ -69,10 +89,38 @@ uint32_t writeWithin(int fd, uint8_t byte) {
             break;
         pollfd ready{fd, POLLOUT, 0};
         poll(&ready, 1, static_cast<int>(remaining.count()));
+        if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            gone = true;
+            return 0;
+        }
         // After a poll that ran to the deadline this is the last try.
         n = write(fd, &byte, 1);
     }
+    if (n < 0 && errno != EAGAIN && errno != EINTR)
+        gone = true;
     return n == 1 ? 1 : 0;
+}
+
+// True when the device node has been removed while we hold it (an adapter unplugged, a
+// pseudo-terminal closed: "(deleted)").
+bool nodeRemoved(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) != 0 || info.st_nlink == 0;
+}
+
+// The errno that stands for a refusal: EBUSY for every kind of use by someone else.
+int errnoOf(const PortOpenFailure& failure) {
+    switch (failure.Reason) {
+        case PortOpenReason::Opened:
+            return 0;
+        case PortOpenReason::NoDevice:
+            return ENOENT;
+        case PortOpenReason::OpenFailed:
+        case PortOpenReason::NotATerminal:
+            return failure.Error != 0 ? failure.Error : ENOTTY;
+        default:
+            return EBUSY;
+    }
 }
 
 }  // namespace
@@ -81,26 +129,34 @@ comport::comport(int32_t& portNo, uint32_t baudRate, uint8_t byteSize, uint32_t 
                  uint32_t stopBits)
     : Ring(std::make_unique<ReceiveRing>()) {
     Ring->reset();
-    Handle = openExclusive(portDevicePath(portNo), OpenError);
+    Handle = openExclusive(portDevicePath(portNo), OpenFailure);
     if (Handle >= 0 && tcgetattr(Handle, &SavedSettings) != 0) {
-        OpenError = errno;
+        OpenFailure.Reason = PortOpenReason::NotATerminal;
+        OpenFailure.Error = errno;
+        ioctl(Handle, TIOCNXCL);
         close(Handle);
         Handle = -1;
     }
     if (Handle < 0) {
+        OpenError = errnoOf(OpenFailure);
         portNo = -1;
         return;
     }
     AppliedSettings = lineSettings(SavedSettings, baudRate, byteSize, parity, stopBits);
     tcsetattr(Handle, TCSANOW, &AppliedSettings);
     Drain = probeDrainSupport(Handle);
+    // Every watchdog restart closes the port; a usb-serial close would otherwise wait up to
+    // the closing time (30 s) for bytes a stuck adapter still holds.
+    setNoClosingWait(Handle);
 }
 
 comport::~comport() {
     if (!present())
         return;
-    // Output a stuck line never sent would make close wait for the driver's closing time
-    // (30 s on UARTs).
+    // The last message may finish; what a stuck line still holds after that is dropped, as it
+    // would make close wait for the driver's closing time (30 s on UARTs).
+    if (Drain.OutputQueue || Drain.LineStatus)
+        drainOutput(Handle, Drain, kFinalDrainLimit);
     tcflush(Handle, TCOFLUSH);
     tcsetattr(Handle, TCSANOW, &SavedSettings);
     // The exclusive flag belongs to the device, not to this descriptor: it would outlive the
@@ -112,7 +168,7 @@ comport::~comport() {
 
 uint32_t comport::fillEmptyRing() {
     uint8_t buffer[ReceiveRing::kSize];
-    TransferCount = readNow(Handle, buffer, sizeof buffer);
+    TransferCount = readNow(Handle, buffer, sizeof buffer, Gone);
     for (uint32_t i = 0; i < TransferCount; ++i)
         Ring->push(buffer[i]);
     return TransferCount;
@@ -123,7 +179,11 @@ uint8_t comport::readAvailable() {
         return kPortAbsent;
     if (Ring->Empty == 0)
         return kDataReady;
-    return fillEmptyRing() == 0 ? kNothingArrived : kDataReady;
+    if (fillEmptyRing() != 0)
+        return kDataReady;
+    if (!Gone && nodeRemoved(Handle))
+        Gone = true;
+    return kNothingArrived;
 }
 
 uint8_t comport::readByte() {
@@ -142,11 +202,13 @@ uint8_t comport::readByte() {
 bool comport::writeByte(uint8_t byte) {
     if (!present())
         return false;
-    TransferCount = writeWithin(Handle, byte);
-    if (TransferCount == 0) {
+    TransferCount = writeWithin(Handle, byte, Gone);
+    if (TransferCount == 0 && !Gone) {
         std::this_thread::sleep_for(kRetryPause);
-        TransferCount = writeWithin(Handle, byte);
+        TransferCount = writeWithin(Handle, byte, Gone);
     }
+    if (TransferCount == 0)
+        return false;
     drainOutput(Handle, Drain);
-    return TransferCount == 1;
+    return true;
 }

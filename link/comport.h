@@ -8,6 +8,7 @@
 
 #include "link/OutputDrain.h"
 #include "link/PortPath.h"
+#include "link/PortUse.h"
 #include "link/ReceiveRing.h"
 #include "link/SerialPort.h"
 
@@ -21,10 +22,16 @@ public:
     termios AppliedSettings{};
     DrainSupport Drain;
     std::unique_ptr<ReceiveRing> Ring;
+    // Why the port is not open (Opened while it is), for the link diagnostics.
+    PortOpenFailure OpenFailure;
+    // Set once the device has hung up or gone (a read or write error such as EIO, end of file,
+    // a hang-up, the device node removed): the controller restarts the link at its next tick.
+    bool Gone = false;
 
     // Opens port portNo (see portDevicePath) for this program alone with the line settings;
-    // on failure (missing, not a terminal, in use) portNo becomes -1 and the instance stays
-    // absent. The receive ring exists either way. Parity code: 0 none, 1 odd, 2 even, 3 mark,
+    // on failure (missing, not a terminal, in use, held by another program, the system console
+    // or a session's terminal) portNo becomes -1, the instance stays absent and OpenFailure
+    // tells why. The receive ring exists either way. Parity code: 0 none, 1 odd, 2 even, 3 mark,
     // 4 space; stop-bits code 2 gives two stop bits, every other code one.
     comport(int32_t& portNo, uint32_t baudRate, uint8_t byteSize, uint32_t parity,
             uint32_t stopBits);

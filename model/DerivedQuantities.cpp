@@ -5,11 +5,15 @@
 
 void UpdateDerived() {
     CQuorinMetVariables& v = Variables;
-    // "Unless at least ISetMin": a set point that is not a number is floored too.
-    if (!(v.ISet.Value >= v.ISetMin.Value))
-        v.ISet.SetValue(v.ISetMin.Value);
-    if (!(v.IAcSet.Value >= v.ISetMin.Value))
-        v.IAcSet.SetValue(v.ISetMin.Value);
+    // "Unless at least ISetMin": a set point that is not a number is floored too. A floor that
+    // is not a number would send NaN set points every pass, overwriting the operator's values.
+    const float floor = v.ISetMin.Value;
+    if (floor == floor) {
+        if (!(v.ISet.Value >= floor))
+            v.ISet.SetValue(floor);
+        if (!(v.IAcSet.Value >= floor))
+            v.IAcSet.SetValue(floor);
+    }
     v.Resistance.SetValue(v.ResSource.Value != 0 ? v.RAc.Value : v.RDc.Value);
     const double resistance = v.Resistance.Value;
     const double ambient = v.RAmb.Value;

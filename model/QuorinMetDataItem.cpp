@@ -79,6 +79,9 @@ CQuorinMetDataItem& CQuorinMetDataItem::SetValue(float value) {
 }
 
 CQuorinMetDataItem& CQuorinMetDataItem::SetValueText(const std::string& text) {
+    // A number too large for the record would reach the instrument as the largest raw value.
+    if (platform::overflowsFloat(text.c_str()))
+        return *this;
     return SetValue(static_cast<float>(platform::parseDecimal(text.c_str())));
 }
 

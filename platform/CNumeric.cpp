@@ -3,7 +3,9 @@
 
 #include <locale.h>
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +32,7 @@ double parseDecimal(const char* text, const char** end) {
     return value;
 }
 
-int32_t parseInteger(const char* text, const char** end) {
+int32_t parseInteger(const char* text, const char** end, bool* fits) {
     const char* p = text;
     while (isCSpace(*p))
         ++p;
@@ -41,10 +43,17 @@ int32_t parseInteger(const char* text, const char** end) {
     }
     const char* digits = p;
     uint32_t accumulated = 0;
+    // The magnitude stops growing once it has left the range; only the wrapped value goes on.
+    const uint64_t limit = negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX};
+    uint64_t magnitude = 0;
     while (*p >= '0' && *p <= '9') {
         accumulated = accumulated * 10u + static_cast<uint32_t>(*p - '0');
+        if (magnitude <= limit)
+            magnitude = magnitude * 10u + static_cast<uint64_t>(*p - '0');
         ++p;
     }
+    if (fits != nullptr)
+        *fits = magnitude <= limit;
     if (p == digits) {
         if (end != nullptr)
             *end = text;
@@ -55,6 +64,19 @@ int32_t parseInteger(const char* text, const char** end) {
     if (negative)
         accumulated = 0u - accumulated;
     return static_cast<int32_t>(accumulated);
+}
+
+bool overflowsFloat(const char* text) {
+    const char* end = nullptr;
+    const double value = parseDecimal(text, &end);
+    if (!std::isinf(static_cast<float>(value)))
+        return false;
+    // An explicit infinity is written with letters; an overflowing number starts with a digit
+    // or a decimal point after its white space and sign.
+    const char* p = text;
+    while (isCSpace(*p) || *p == '+' || *p == '-')
+        ++p;
+    return (*p >= '0' && *p <= '9') || *p == '.';
 }
 
 int hexDigitValue(char c) {

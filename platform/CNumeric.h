@@ -13,8 +13,13 @@ namespace platform {
 double parseDecimal(const char* text, const char** end = nullptr);
 
 // Integer of the leading digits: white space, one optional sign, decimal digits up to the first
-// other character; 0 without digits; the accumulation wraps in 32 bits.
-int32_t parseInteger(const char* text, const char** end = nullptr);
+// other character; 0 without digits; the accumulation wraps in 32 bits. When fits is given it
+// receives false when the digits name a number outside the signed 32-bit range.
+int32_t parseInteger(const char* text, const char** end = nullptr, bool* fits = nullptr);
+
+// True when a decimal number text (as read by parseDecimal) overflows a float to infinity:
+// "1e999" or "1e39", but not an explicit "inf".
+bool overflowsFloat(const char* text);
 
 // Value of a hexadecimal digit of either case, or -1 for any other character.
 int hexDigitValue(char c);

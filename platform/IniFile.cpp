@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr mode_t kNewFileMode = 0666;
 constexpr size_t kReadChunk = 65536;
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
@@ -164,6 +166,24 @@ void syncFolder(const std::string& path) {
     close(fd);
 }
 
+// The path with every symbolic link at its end followed (a relative link from the link's own
+// folder); the path itself when it is no link. A loop stops after kMaxLinkHops.
+std::string linkTarget(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            return current;
+        target.resize(static_cast<size_t>(length));
+        current = target.front() == '/' ? target : directoryPart(current) + target;
+    }
+    return current;
+}
+
 // The line after which a new line is inserted must end; only the file's last line may not.
 void terminate(IniFile::Line& line) {
     if (line.End.empty())
@@ -271,18 +291,20 @@ void IniFile::Flush() const {
     if (LoadFailed)
         throw WriteError(Path);
     const std::string bytes = Text();
-    const mode_t mode = fileMode(Path);
-    std::string temporary = Path + ".XXXXXX";
+    // Through a symbolic link the file it names is replaced, beside itself; the link stays.
+    const std::string target = linkTarget(Path);
+    const mode_t mode = fileMode(target);
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throw WriteError(Path);
     bool ok = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), Path.c_str()) != 0) {
+    if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         throw WriteError(Path);
     }
-    syncFolder(Path);
+    syncFolder(target);
 }
 
 }  // namespace platform

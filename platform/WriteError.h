@@ -4,13 +4,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/ExecutablePath.h"
+
 namespace platform {
 
-// Carries the operator's message "Unable to write to <path>"; the event loop shows it.
+// Carries the operator's message "Unable to write to <full path>"; the event loop shows it.
 class WriteError : public std::runtime_error {
 public:
     explicit WriteError(const std::string& path)
-        : std::runtime_error("Unable to write to " + path) {}
+        : std::runtime_error("Unable to write to " + fullPath(path)) {}
 };
 
 }  // namespace platform

@@ -1,10 +1,19 @@
 // Record and transient files: name generation, header line and sample lines.
 #include "process/DataFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "model/QuorinMetDataItem.h"
 #include "model/ValueFormat.h"
 #include "platform/CNumeric.h"
+#include "platform/ExecutablePath.h"
+#include "process/ProcessNotice.h"
 #include "records/Settings.h"
+
+CProcessNotice ProcessNotice;
 
 namespace {
 
@@ -12,19 +21,26 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr char kFieldEnd = '\t';
 constexpr size_t kIndexTextSize = 16;
 
+void reportLost(const std::string& fileName, int error) {
+    ProcessNotice.post("Unable to write to " + platform::fullPath(fileName) + ": " +
+                       std::strerror(error));
+}
+
 bool isSelected(const CQuorinMetDataItem& item, int32_t transient) {
     return transient == 0 || item.TransData != 0;
 }
 
+// A failed write leaves the stream's error flag set, which the close reports.
 void writeText(std::FILE* file, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), file);
 }
 
+// Tries of free names before a run's file is given up: far more than any folder holds.
+constexpr int32_t kMaxNameTries = 100000;
+
 // "record" or "trans", then "_<index>" and "_<stamp>" as the settings ask, then ".dat".
-// RecordIdx counts every generated name, also when the index is not part of it.
-std::string nextFileName(int32_t transient, uint32_t dateTimeStamp) {
+std::string fileNameFor(int32_t transient, uint32_t dateTimeStamp) {
     std::string name = transient != 0 ? "trans" : "record";
-    Settings.RecordIdx = static_cast<int32_t>(static_cast<uint32_t>(Settings.RecordIdx) + 1u);
     if (Settings.AddRecordIdx != 0) {
         char index[kIndexTextSize];
         platform::formatC(index, sizeof index, "%04d", static_cast<int>(Settings.RecordIdx));
@@ -36,7 +52,41 @@ std::string nextFileName(int32_t transient, uint32_t dateTimeStamp) {
         name += '_';
         name += Settings.RecordDateTime;
     }
-    name += ".dat";
+    return name + ".dat";
+}
+
+void raiseRecordIdx() {
+    Settings.RecordIdx = static_cast<int32_t>(static_cast<uint32_t>(Settings.RecordIdx) + 1u);
+}
+
+// Something other than a folder has the name: a measurement that must not be overwritten. A
+// folder makes the file fail instead, which the operator is told.
+bool isTaken(const std::string& name) {
+    struct stat info {};
+    return lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The next generated name. RecordIdx counts every generated name, also when the index is not
+// part of it. When the index is part of it and a file already has the name (RecordIdx set back
+// by hand or by another copy of the program), the index moves on to the next free name, and
+// the operator is told; empty when none is free.
+std::string nextFileName(int32_t transient, uint32_t dateTimeStamp) {
+    raiseRecordIdx();
+    std::string name = fileNameFor(transient, dateTimeStamp);
+    if (Settings.AddRecordIdx != 0 && isTaken(name)) {
+        const std::string taken = name;
+        int32_t tries = 0;
+        while (isTaken(name) && ++tries < kMaxNameTries) {
+            raiseRecordIdx();
+            name = fileNameFor(transient, dateTimeStamp);
+        }
+        if (isTaken(name)) {
+            ProcessNotice.post("No free file name after " + platform::fullPath(taken) +
+                               ": the measurement was not written");
+            return {};
+        }
+        ProcessNotice.post(platform::fullPath(taken) + " exists: the measurement went to " + name);
+    }
     (transient != 0 ? Settings.TransientFile : Settings.RecordFile) = name;
     return name;
 }
@@ -85,7 +135,7 @@ void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index
         const CQuorinMetDataItem& item = *device.Items[i];
         if (!isSelected(item, transient))
             continue;
-        line += formatValue(item.Format, static_cast<double>(item.History[index]));
+        line += formatWholeValue(item.Format, static_cast<double>(item.History[index]));
         line += kFieldEnd;
     }
     line += kLineEnd;
@@ -95,16 +145,28 @@ void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index
 bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
                    uint32_t dateTimeStamp) {
     const std::string fileName = name.empty() ? nextFileName(transient, dateTimeStamp) : name;
+    if (fileName.empty())
+        return false;
     // Binary mode: the line ends are written as CR LF on every platform.
     std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        reportLost(fileName, errno);
         return false;
+    }
+    errno = 0;
     if (device.Count > 0) {
         WriteDataHeader(file, device, transient);
         const int32_t rows = rowCount(device);
         for (int32_t index = 0; index < rows; ++index)
             WriteDataRow(file, device, index, transient);
     }
-    std::fclose(file);
+    // A full disk may show only here: in the flush of the last buffer or in the close.
+    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        reportLost(fileName, writeError != 0 ? writeError : errno != 0 ? errno : EIO);
+        return false;
+    }
     return true;
 }

@@ -17,8 +17,10 @@ int32_t PushAllHistory(CQuorinMetDevice& device);
 
 // Writes the history as a tab-separated file: all variables when transient is 0, the TransData
 // ones otherwise. An empty name generates one from the settings values (raising RecordIdx) and
-// stores it in RecordFile or TransientFile, with dateTimeStamp as its date part. A file that
-// cannot be created is skipped silently: false then.
+// stores it in RecordFile or TransientFile, with dateTimeStamp as its date part; a generated
+// name with the index never replaces an existing file, the index moves on to a free name. A
+// file that cannot be created or written whole is lost without stopping the run: false then,
+// and ProcessNotice tells which and why.
 bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
                    uint32_t dateTimeStamp);
 

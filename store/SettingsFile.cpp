@@ -44,6 +44,7 @@ const std::array<SettingsKey, 13> SettingsKeys = {{
 }  // namespace
 
 void CQuorinMetVars::Open(const std::string& path, const std::string& section) {
+    Writable = Lock.acquire(path);
     IniFile = std::make_unique<platform::IniFile>(path);
     Section = section;
     SetDefaults();
@@ -65,7 +66,7 @@ void CQuorinMetVars::ReadAll() {
 }
 
 void CQuorinMetVars::WriteAll() {
-    if (!IniFile)
+    if (!IniFile || !Writable)
         return;
     IniFile->Load();
     for (const SettingsKey& key : SettingsKeys) {
@@ -117,8 +118,14 @@ std::string settingsFileNameFor(const std::string& executableName) {
     return settingsSectionFor(executableName) + kSettingsExtension;
 }
 
-void OpenSettingsFile() {
+std::string OpenSettingsFile() {
     const std::string name = platform::executableName();
-    QuorinMetVars.Open(platform::writableFolder() + settingsFileNameFor(name),
-                       settingsSectionFor(name));
+    const std::string path = platform::writableFolder() + settingsFileNameFor(name);
+    QuorinMetVars.Open(path, settingsSectionFor(name));
+    return QuorinMetVars.Writable ? std::string() : settingsInUseMessage(path);
+}
+
+std::string settingsInUseMessage(const std::string& path) {
+    return "Another copy of the program uses " + path +
+           ": this copy works with the instrument but does not write its settings";
 }

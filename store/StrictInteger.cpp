@@ -15,15 +15,15 @@ constexpr size_t kHexPrefixLength = 2;
 
 bool parseStrictInteger(const std::string& text, int32_t& value) {
     size_t pos = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
-        ++pos;
     int base = kDecimalBase;
-    if (text.size() - pos > kHexPrefixLength && text[pos] == '0' &&
-        (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    // A sign belongs to decimal texts only: "-0x10" and "+0x0A" are not integers.
+    if (text.size() > kHexPrefixLength && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = kHexBase;
-        pos += kHexPrefixLength;
+        pos = kHexPrefixLength;
     }
+    const bool negative = base == kDecimalBase && !text.empty() && text[0] == '-';
+    if (base == kDecimalBase && !text.empty() && (text[0] == '-' || text[0] == '+'))
+        ++pos;
     if (pos == text.size())
         return false;
 

@@ -2,12 +2,10 @@
 // the installed data folder.
 #include <QTextBrowser>
 #include <QVBoxLayout>
-#include <fstream>
-#include <iterator>
 
 #include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
-#include "rtf/RtfToHtml.h"
+#include "rtf/AboutText.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
@@ -35,9 +33,7 @@ void TForm1::loadAboutText() {
     std::string path = kAboutFile;
     if (!platform::fileExists(path))
         path = platform::installedDataFolder() + kAboutFile;
-    if (!platform::fileExists(path))
-        return;
-    std::ifstream file(path, std::ios::binary);
-    const std::string rtf{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    RichEdit1->setHtml(QString::fromUtf8(rtfToHtml(rtf)));
+    const std::string html = aboutTextHtml(path);
+    if (!html.empty())
+        RichEdit1->setHtml(QString::fromUtf8(html));
 }

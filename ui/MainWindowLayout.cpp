@@ -222,4 +222,12 @@ void TForm1::createProcessPage() {
     ProgressBar1->setRange(kProgressMinimum, kProgressMaximum);
     ProgressBar1->setValue(kProgressMinimum);
     ProgressBar1->setTextVisible(false);
+
+    ProcessMessage = new QLabel(page);
+    ProcessMessage->setObjectName("ProcessMessage");
+    ProcessMessage->setAccessibleName("Process message");
+    ProcessMessage->setGeometry(16, 230, 472, 4 * kEditHeight);
+    ProcessMessage->setWordWrap(true);
+    ProcessMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ProcessMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }

@@ -1,7 +1,9 @@
 // The Process page: the measurement buttons, Start and Stop with the two state combo boxes.
 #include <QComboBox>
+#include <QLabel>
 
 #include "control/Controller.h"
+#include "process/ProcessNotice.h"
 #include "process/ProcessStates.h"
 #include "records/QuorinMetDevice.h"
 #include "ui/UnitQuorinMetMain.h"
@@ -42,4 +44,12 @@ void TForm1::startProcess(int32_t highState) {
     // before does not block the button.
     if (Controller.ShownLowState == 0 && Controller.ShownHighState == 0)
         QuorinMetDevice.HighState = highState;
+}
+
+void TForm1::showProcessNotice() {
+    if (ProcessNotice.Serial == ShownProcessNotice)
+        return;
+    ShownProcessNotice = ProcessNotice.Serial;
+    // File names are in the local 8-bit encoding.
+    ProcessMessage->setText(QString::fromLocal8Bit(ProcessNotice.Text.c_str()));
 }

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <array>
 #include <cerrno>
 #include <csignal>
+
+#include "ui/ErrorBox.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ SignalCloser::SignalCloser(QWidget* window) : Window(window) {
 }
 
 SignalCloser::~SignalCloser() {
+    sendErrorsToBoxes();
     if (Notifier == nullptr)
         return;
     setHandlers(SIG_DFL);
@@ -62,5 +66,10 @@ void SignalCloser::closeWindow() {
     std::array<char, 16> bytes{};
     while (read(PipeRead, bytes.data(), bytes.size()) > 0)
         continue;
+    sendErrorsToStandardError();
     Window->close();
+    if (errorsPrinted()) {
+        ExitCode = 1;
+        QCoreApplication::exit(ExitCode);
+    }
 }

@@ -170,6 +170,7 @@ void TForm1::Timer1Timer() {
         TickGaps->tick();
     Tick();
     StatusBar->refresh(platform::GetTickCount());
+    showProcessNotice();
 }
 
 void TForm1::FormClose() {

@@ -82,6 +82,9 @@ public:
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    // The processes' latest notice (a result file lost or renamed), below the other controls.
+    QLabel* ProcessMessage = nullptr;
+    uint32_t ShownProcessNotice = 0;
     // About page.
     QTextBrowser* RichEdit1 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -155,6 +158,8 @@ private:
     QString dialogFolder() const;
     // Starts a high-level process when both processes are shown idle.
     void startProcess(int32_t highState);
+    // Shows ProcessNotice on the Process page when a new one was posted.
+    void showProcessNotice();
 
     GridCellDelegate* CellDelegate = nullptr;
     QColor EditColour;  // the normal background of Edit1

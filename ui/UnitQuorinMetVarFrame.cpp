@@ -172,6 +172,7 @@ void TQuorinMetVarFrame::beginEdit() {
 void TQuorinMetVarFrame::endEdit() {
     setColours(TextColour, PanelColour, PanelColour);
     EditHold = 0;
+    ClickHold = 0;
     showValue();
 }
 
@@ -188,10 +189,11 @@ void TQuorinMetVarFrame::commitEdit() {
             Variable->SetValue(0);
         return;
     }
-    // A text that does not begin with a number is no value: the variable keeps the one it has.
+    // A text that does not begin with a number, or whose number overflows, is no value: the
+    // variable keeps the one it has.
     const char* end = nullptr;
     const double value = platform::parseDecimal(text.c_str(), &end);
-    if (end != text.c_str())
+    if (end != text.c_str() && !platform::overflowsFloat(text.c_str()))
         Variable->SetValue(static_cast<float>(value));
 }
 
@@ -228,13 +230,23 @@ void TQuorinMetVarFrame::refresh() {
             endEdit();
         return;
     }
+    if (ClickHold != 0) {
+        ClickHold -= HoldStep;
+        if (ClickHold < 0)
+            ClickHold = 0;
+    }
     if (Variable == nullptr)
         return;
     CQuorinMetDataItem& item = *Variable;
-    if (static_cast<int32_t>(static_cast<uint32_t>(item.ChangeCount) -
-                             static_cast<uint32_t>(item.ShownCount)) > 0) {
+    if (ClickHold == 0 && static_cast<int32_t>(static_cast<uint32_t>(item.ChangeCount) -
+                                               static_cast<uint32_t>(item.ShownCount)) > 0) {
         item.ShownCount = item.ChangeCount;
+        // A value box still wholly selected stays so: the first key replaces the new value.
+        const bool allSelected =
+            !Edit1->text().isEmpty() && Edit1->selectedText().size() == Edit1->text().size();
         showValue();
+        if (allSelected)
+            Edit1->selectAll();
     }
     QColor valueColour = TextColour;
     if ((item.Status & kStatusOverload) != 0) {
@@ -267,11 +279,15 @@ bool TQuorinMetVarFrame::Edit1KeyPress(char32_t key) {
 void TQuorinMetVarFrame::Panel1MouseDown() {
     selectInChain();
     Edit1->setFocus();
+    // A reading arriving before the first key would put the text back unselected, and the
+    // digits typed would be appended to it.
+    ClickHold = kEditHold;
 }
 
 void TQuorinMetVarFrame::Edit1DblClick() {
     selectInChain();
     Edit1->setFocus();
+    ClickHold = kEditHold;
     if (Variable == nullptr || Variable->DiscVals == 0)
         return;
     Variable->SetValue(static_cast<float>(static_cast<double>(Variable->Value) + 1.0));

@@ -29,7 +29,10 @@ public:
     QColor TextColour;
     QColor PanelColour;
     int32_t EditHold = 0;  // ms left in edit mode; 0 when not editing
-    int32_t HoldStep;      // ms taken off EditHold per refresh
+    // ms left in which a click keeps the value box as the operator found it: new readings do
+    // not replace its text, so the selected text is what the first key replaces.
+    int32_t ClickHold = 0;
+    int32_t HoldStep;  // ms taken off EditHold per refresh
     int32_t BlinkPhase = 0;
 
     // Links this panel behind previous (when given) and shows the variable (or none).

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "platform/FileLocations.h"
+#include "platform/FileSizeSignal.h"
 #include "store/SettingsFile.h"
 #include "ui/CommandLine.h"
+#include "ui/ErrorBox.h"
 #include "ui/QuorinMetApplication.h"
 #include "ui/SignalCloser.h"
 #include "ui/UnitQuorinMetMain.h"
@@ -31,11 +33,16 @@ int main(int argc, char** argv) {
     QuorinMetApplication application(argc, argv);
     // QApplication has taken the user's locale; numbers in files and on the wire use ".".
     std::setlocale(LC_NUMERIC, "C");
-    OpenSettingsFile();
+    platform::ignoreFileSizeSignal();
+    const std::string settingsInUse = OpenSettingsFile();
+    if (!settingsInUse.empty())
+        std::fprintf(stderr, "%s\n", settingsInUse.c_str());
 
     TForm1 window;
     const SignalCloser closer(&window);
     window.show();
-    application.exec();
-    return 0;
+    if (!settingsInUse.empty())
+        showErrorBox(QString::fromLocal8Bit(settingsInUse.c_str()));
+    const int result = application.exec();
+    return result != 0 ? result : closer.exitCode();
 }

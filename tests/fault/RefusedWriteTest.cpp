@@ -1,5 +1,6 @@
-// Files that cannot be written while the program runs: a record file is skipped silently, a
-// settings or data set file raises "Unable to write to <path>"; no file already there is harmed.
+// Files that cannot be written while the program runs: a lost record file is told on the Process
+// page, a settings or data set file raises "Unable to write to <path>"; no file already there
+// is harmed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "../platform/FileSizeLimit.h"
 #include "FaultRun.h"
+#include "process/ProcessNotice.h"
 #include "process/ProcessStates.h"
 #include "store/DataSetFile.h"
 
@@ -106,7 +108,9 @@ TEST_P(RefusedRecordFile, RunEndsSilentlyAndTheNameIsTakenAllTheSame) {
 
     writeEvent([this] { cycle(); });
 
-    EXPECT_TRUE(ErrorBoxes.empty()) << "a record file is skipped silently";
+    EXPECT_TRUE(ErrorBoxes.empty()) << "a lost record file holds no box over the cycle";
+    EXPECT_NE(ProcessNotice.Text.find("record_0001.dat"), std::string::npos)
+        << "the operator is told which file was lost: " << ProcessNotice.Text;
     EXPECT_EQ(QuorinMetDevice.HighState, kHighIdle);
     EXPECT_EQ(Variables.Progress.Value, 0.0f);
     EXPECT_EQ(Settings.RecordFile, "record_0001.dat");

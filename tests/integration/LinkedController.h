@@ -20,6 +20,7 @@
 #include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
+#include "process/ProcessNotice.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "sim/InstrumentSimulator.h"
@@ -40,6 +41,7 @@ protected:
         Variables = CQuorinMetVariables{};
         LowLevelScratch = CLowLevelScratch{};
         HighLevelScratch = CHighLevelScratch{};
+        ProcessNotice = CProcessNotice{};
         useSettingsFile(Folder.file("quorinmet.ini"));
         ASSERT_EQ(chdir(Folder.Path.c_str()), 0);
 

@@ -3,23 +3,30 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "link/ClosingWait.h"
 #include "link/LineSettings.h"
+#include "link/PollDevice.h"
 #include "link/comport.h"
+#include "model/VariableTable.h"
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
 #include "tests/link/PtyDevice.h"
@@ -314,6 +321,7 @@ struct MissingCase {
     const char* name;
     std::optional<int32_t> portNo;  // none: the link's number
     const char* linkTarget;         // nullptr: no link
+    PortOpenReason reason;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -334,6 +342,7 @@ TEST_P(ComportMissingTest, LeavesPortAbsent) {
 
     EXPECT_EQ(portNo, -1);
     EXPECT_FALSE(port.present());
+    EXPECT_EQ(port.OpenFailure.Reason, c.reason) << port.OpenFailure.text();
     ASSERT_NE(port.Ring, nullptr) << "the ring exists even when the open failed";
     EXPECT_EQ(port.readAvailable(), kPortAbsent);
     EXPECT_EQ(port.readByte(), kPortAbsent);
@@ -341,14 +350,18 @@ TEST_P(ComportMissingTest, LeavesPortAbsent) {
     EXPECT_EQ(port.TransferCount, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ComportMissingTest,
-                         ::testing::Values(MissingCase{"NumberZero", 0, nullptr},
-                                           MissingCase{"NegativeNumber", -3, nullptr},
-                                           MissingCase{"NoLinkNoTtyS", 1999999999, nullptr},
-                                           MissingCase{"DanglingLink", std::nullopt,
-                                                       "/dev/quorinmet-unplugged"},
-                                           MissingCase{"NotATerminal", std::nullopt, "/dev/null"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ComportMissingTest,
+    ::testing::Values(
+        MissingCase{"NumberZero", 0, nullptr, PortOpenReason::NoDevice},
+        MissingCase{"NegativeNumber", -3, nullptr, PortOpenReason::NoDevice},
+        MissingCase{"NoLinkNoTtyS", 1999999999, nullptr, PortOpenReason::OpenFailed},
+        MissingCase{"DanglingLink", std::nullopt, "/dev/quorinmet-unplugged",
+                    PortOpenReason::OpenFailed},
+        MissingCase{"NotATerminal", std::nullopt, "/dev/null", PortOpenReason::NotATerminal},
+        // Commands written there would reach the system's console.
+        MissingCase{"SystemConsole", std::nullopt, "/dev/console", PortOpenReason::SystemConsole}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComportTest, NothingReceivedGivesOneThenZero) {
     int32_t portNo = 0;
@@ -448,6 +461,126 @@ INSTANTIATE_TEST_SUITE_P(Means, ComportForeignHolderTest,
                          ::testing::Values(HolderCase{"Flock", true},
                                            HolderCase{"ExclusiveFlag", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program that opened the device before us without any lock (a terminal program, a
+// modem manager probing it): both would read parts of the same bytes.
+class ComportOtherProgramTest : public ComportTest {
+protected:
+    // Starts a child that holds the slave, as a session's terminal when asked; its pid.
+    pid_t startHolder(bool asTerminal) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only what a foreign program would have: not the test's master or slave.
+            close(Pty.Master);
+            close(Pty.Slave);
+            if (asTerminal)
+                setsid();
+            const int fd = open(Pty.SlavePath.c_str(), asTerminal ? O_RDWR : O_RDWR | O_NOCTTY);
+            if (asTerminal) {
+                ioctl(fd, TIOCSCTTY, 0);
+                close(fd);  // the terminal stays the session's without a descriptor
+            }
+            const char byte = fd >= 0 ? 1 : 0;
+            [[maybe_unused]] const ssize_t written = write(ready[1], &byte, 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte = 0;
+        const bool started = read(ready[0], &byte, 1) == 1 && byte == 1;
+        close(ready[0]);
+        return started ? child : -1;
+    }
+
+    static void stopHolder(pid_t child) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+};
+
+TEST_F(ComportOtherProgramTest, HolderWithoutALockIsRefusedByName) {
+    for (const bool asTerminal : {false, true}) {
+        SCOPED_TRACE(asTerminal ? "controlling terminal" : "plain holder");
+        const pid_t child = startHolder(asTerminal);
+        ASSERT_GT(child, 0);
+        int32_t portNo = 0;
+        auto port = openPort(portNo);
+        EXPECT_EQ(portNo, -1);
+        EXPECT_FALSE(port->present());
+        EXPECT_EQ(port->OpenFailure.Reason,
+                  asTerminal ? PortOpenReason::ControllingTerminal : PortOpenReason::HeldByOther);
+        EXPECT_EQ(port->OpenFailure.HolderPid, child);
+        EXPECT_FALSE(port->OpenFailure.HolderName.empty());
+        EXPECT_NE(port->OpenFailure.text().find(std::to_string(child)), std::string::npos)
+            << port->OpenFailure.text();
+        stopHolder(child);
+
+        port = openPort(portNo);
+        EXPECT_TRUE(port->present()) << "free once the other program has ended";
+        EXPECT_EQ(port->OpenFailure.Reason, PortOpenReason::Opened);
+    }
+}
+
+// A small process table of our own: the system's /proc changes under the test.
+TEST(PortUseTest, ReadsTheProcessTable) {
+    const std::string root = std::filesystem::temp_directory_path().string() + "/quorinmet-proc-" +
+                             std::to_string(getpid());
+    std::filesystem::remove_all(root);
+    const auto process = [&](int pid, const std::string& name, int ttyNr,
+                             const std::vector<std::pair<int, std::string>>& fds,
+                             const std::string& fdinfo = {}) {
+        const std::string folder = root + "/" + std::to_string(pid);
+        std::filesystem::create_directories(folder + "/fd");
+        std::filesystem::create_directories(folder + "/fdinfo");
+        std::ofstream(folder + "/stat")
+            << pid << " (" << name << ") S 1 " << pid << " " << pid << " " << ttyNr << " 0 0\n";
+        for (const auto& [fd, target] : fds) {
+            std::filesystem::create_symlink(target, folder + "/fd/" + std::to_string(fd));
+            std::ofstream(folder + "/fdinfo/" + std::to_string(fd)) << fdinfo;
+        }
+    };
+    const dev_t pts7 = makedev(136, 7);
+    const dev_t ttyUsb0 = makedev(188, 0);
+    process(10, "sshd", 0, {{3, "/dev/ptmx"}}, "pos:\t0\ntty-index:\t7\n");
+    process(11, "sim (a b)", 0, {{4, "/dev/pts/7"}, {5, "/dev/ptmx"}}, "tty-index:\t7\n");
+    process(12, "self", 0, {{3, "/dev/ttyUSB0"}});
+    const struct {
+        const char* name;
+        std::string path;
+        dev_t device;
+        std::string consoles;
+        PortOpenReason reason;
+        pid_t pid;
+    } cases[] = {
+        {"free", "/dev/ttyUSB0", ttyUsb0, "tty0", PortOpenReason::Opened, 0},
+        {"the pty's own end is no rival", "/dev/pts/7", pts7, "", PortOpenReason::Opened, 0},
+        {"console by name", "/dev/ttyS0", makedev(4, 64), "ttyS0 tty0",
+         PortOpenReason::SystemConsole, 0},
+        {"virtual console", "/dev/tty3", makedev(4, 3), "", PortOpenReason::SystemConsole, 0},
+    };
+    for (const auto& c : cases) {
+        const PortOpenFailure found = findOtherUse(root, c.path, c.device, 12, c.consoles);
+        EXPECT_EQ(found.Reason, c.reason) << c.name;
+        EXPECT_EQ(found.HolderPid, c.pid) << c.name;
+    }
+
+    process(20, "minicom", 0, {{3, "/dev/ttyUSB0"}});
+    PortOpenFailure found = findOtherUse(root, "/dev/ttyUSB0", ttyUsb0, 12, "");
+    EXPECT_EQ(found.Reason, PortOpenReason::HeldByOther);
+    EXPECT_EQ(found.HolderName, "minicom");
+    EXPECT_EQ(found.HolderPid, 20);
+
+    // tty_nr packs minor bits 8..19 above the major.
+    const dev_t bigMinor = makedev(136, 300);
+    process(30, "bash", static_cast<int>((300 & 0xff) | (136 << 8) | ((300 & ~0xff) << 12)), {});
+    found = findOtherUse(root, "/dev/pts/300", bigMinor, 12, "");
+    EXPECT_EQ(found.Reason, PortOpenReason::ControllingTerminal);
+    EXPECT_EQ(found.HolderName, "bash");
+    std::filesystem::remove_all(root);
+}
 
 struct DeviceSettingsCase {
     const char* name;
@@ -553,15 +686,48 @@ TEST_F(ComportTest, WriteGivesUpWhenTheDeviceTakesNothing) {
     EXPECT_LT(elapsed, milliseconds(1000));
 }
 
+// A stuck line: the message is abandoned after its first byte that could not be written, instead
+// of 21 ms for every byte of it, so the tick stays short.
+TEST_F(ComportTest, StuckLineAbandonsTheRestOfTheMessage) {
+    int32_t portNo = 0;
+    auto port = openPort(portNo);
+    ASSERT_TRUE(port->present());
+    ASSERT_EQ(fcntl(Pty.Slave, F_SETFL, fcntl(Pty.Slave, F_GETFL) | O_NONBLOCK), 0);
+    const std::vector<char> block(4096, 'f');
+    for (;;) {
+        while (write(Pty.Slave, block.data(), block.size()) > 0) {
+        }
+        pollfd ready{Pty.Slave, POLLOUT, 0};
+        if (poll(&ready, 1, 50) == 0)
+            break;
+    }
+    CQuorinMetDevice device;
+    BuildDefaultTable(device);
+    const std::string message = chooseMessage(device);
+    ASSERT_GE(message.size(), 10u) << "the first start-up write";
+    BuildDefaultTable(device);
+
+    const auto start = Clock::now();
+    pollDevice(device, *port);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_EQ(port->TransferCount, 0u);
+    // One byte's two tries take 21 ms; the whole message would take over 200 ms.
+    EXPECT_LT(elapsed, milliseconds(21) * 4);
+    EXPECT_EQ(device.TxCount, 1) << "the message counts as sent, so the watchdog sees no reply";
+}
+
 // Unplugging: reads find nothing, writes fail at once with EIO instead of running into the
 // 10 ms write limit, and the port can be destroyed.
 TEST_F(ComportTest, UnpluggedDeviceReadsNothingAndWritesFailQuietly) {
     int32_t portNo = 0;
     auto port = openPort(portNo);
     ASSERT_TRUE(port->present());
+    EXPECT_EQ(port->readAvailable(), kNothingArrived);
+    EXPECT_FALSE(port->Gone) << "nothing arrived is not a hang-up";
     Pty.unplug();
 
     EXPECT_EQ(port->readAvailable(), kNothingArrived);
+    EXPECT_TRUE(port->Gone) << "the hang-up is noticed at the first read";
     EXPECT_EQ(port->readByte(), 0);
     const auto start = Clock::now();
     port->writeByte('x');
@@ -573,6 +739,14 @@ TEST_F(ComportTest, UnpluggedDeviceReadsNothingAndWritesFailQuietly) {
 
     auto again = openPort(portNo);
     EXPECT_EQ(portNo, -1) << "the unplugged device is gone";
+}
+
+// A pseudo-terminal has no closing wait to set; the port opens all the same.
+TEST_F(ComportTest, ClosingWaitIsLeftToDriversWithoutIt) {
+    EXPECT_FALSE(setNoClosingWait(Pty.Slave));
+    int32_t portNo = 0;
+    auto port = openPort(portNo);
+    EXPECT_TRUE(port->present());
 }
 
 TEST_F(ComportTest, DeviceBackUnderANewNameIsOpenedAgain) {

@@ -53,9 +53,12 @@ TEST(MatchReply, LinesAgainstOneVariable) {
         {"Time", "LoopQueryTime =500", 1, 500},
         // The line ends at its first NUL byte.
         {"ISet", "ISet\0=5", 0, kPreviousRaw},
-        // Digits beyond the 32-bit range wrap.
-        {"ISet", "ISet =2147483648", 1, INT32_MIN},
-        {"ISet", "ISet =4294967301", 1, 5},
+        // A number beyond the 32-bit range is no value; the line still matches.
+        {"ISet", "ISet =2147483648", 1, kPreviousRaw},
+        {"ISet", "ISet =4294967301", 1, kPreviousRaw},
+        {"ISet", "ISet =99999999999", 1, kPreviousRaw},
+        {"ISet", "ISet =-2147483649", 1, kPreviousRaw},
+        {"ISet", "ISet =2147483647", 1, INT32_MAX},
         {"ISet", "ISet =-2147483648", 1, INT32_MIN},
         // An empty name occurs at the start of every line.
         {"", "=5", 1, 5},

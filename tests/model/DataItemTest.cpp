@@ -81,6 +81,19 @@ TEST(DataItemChange, EveryAssignmentCounts) {
     EXPECT_EQ(item.ChangeCount, 5);
 }
 
+TEST(DataItemChange, OverflowingTextIsNoValue) {
+    CQuorinMetDataItem item = limited(0, 10, -1, 20);
+    item.SetValue(4);
+    const int32_t changes = item.ChangeCount;
+    for (const char* text : {"1e999", "-1e999", "1e39"}) {
+        item.SetValueText(text);
+        EXPECT_EQ(item.Value, 4.0f) << text;
+        EXPECT_EQ(item.ChangeCount, changes) << text;
+    }
+    item.ValueToRaw();
+    EXPECT_EQ(item.ValueRaw, 4);
+}
+
 TEST(DataItemChange, CounterWrapsWithoutOverflow) {
     CQuorinMetDataItem item;
     item.ChangeCount = INT32_MAX;

@@ -1,6 +1,8 @@
 // The set-point floor, the heater resistance and the temperature estimate.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
 #include "records/QuorinMetDevice.h"
@@ -32,6 +34,24 @@ TEST_F(DerivedQuantities, FloorsBothSetPointsToISetMinOnly) {
     v.ISet.SetValue(5000);
     UpdateDerived();
     EXPECT_EQ(v.ISet.Value, 5000.0f) << "no upper limit here";
+}
+
+TEST_F(DerivedQuantities, NaNFloorLeavesTheSetPointsAlone) {
+    v.ISet.SetValue(40);
+    v.IAcSet.SetValue(30);
+    v.ISetMin.Value = std::numeric_limits<float>::quiet_NaN();
+    const int32_t iset = v.ISet.ChangeCount;
+    const int32_t iacset = v.IAcSet.ChangeCount;
+    UpdateDerived();
+    EXPECT_EQ(v.ISet.Value, 40.0f);
+    EXPECT_EQ(v.IAcSet.Value, 30.0f);
+    EXPECT_EQ(v.ISet.ChangeCount, iset) << "no write of ISet goes out";
+    EXPECT_EQ(v.IAcSet.ChangeCount, iacset);
+
+    v.ISet.Value = std::numeric_limits<float>::quiet_NaN();
+    v.ISetMin.SetValue(2.5f);
+    UpdateDerived();
+    EXPECT_EQ(v.ISet.Value, 2.5f) << "a NaN set point is still floored";
 }
 
 TEST_F(DerivedQuantities, ResistanceFollowsTheSelectedSource) {

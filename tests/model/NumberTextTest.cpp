@@ -35,6 +35,35 @@ TEST(NumberText, IntegerOfLeadingDigitsWrapsIn32Bits) {
     }
 }
 
+TEST(NumberText, IntegerTellsWhetherItFits) {
+    const struct {
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {"2147483647", true},   {"2147483648", false},
+        {"-2147483648", true},  {"-2147483649", false},
+        {"99999999999", false}, {"4294967301", false},
+        {"abc", true},          {"00000000000000000000007", true},
+    };
+    for (const auto& c : cases) {
+        bool fits = !c.fits;
+        platform::parseInteger(c.text, nullptr, &fits);
+        EXPECT_EQ(fits, c.fits) << c.text;
+    }
+}
+
+TEST(NumberText, OverflowToInfinityIsTold) {
+    const struct {
+        const char* text;
+        bool overflows;
+    } cases[] = {
+        {"1e999", true}, {"-1e999", true},     {"1e39", true},    {" .5e40", true}, {"3e38", false},
+        {"inf", false},  {"-infinity", false}, {"1e-999", false}, {"", false},      {"abc", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::overflowsFloat(c.text), c.overflows) << c.text;
+}
+
 TEST(NumberText, DecimalStopsAtTheFirstMisfit) {
     EXPECT_EQ(platform::parseDecimal("12.5 mA"), 12.5);
     EXPECT_EQ(platform::parseDecimal(" -1e3"), -1000.0);
@@ -83,6 +112,17 @@ TEST(ValueFormat, ResultNeverExceeds79Characters) {
     EXPECT_EQ(formatValue("%99.1f", 1.0).size(), kMaxValueTextLength);
     EXPECT_EQ(formatValue(std::string(200, 'x'), 1.0).size(), kMaxValueTextLength);
     EXPECT_EQ(formatValue("%.99f", 1e300).size(), kMaxValueTextLength);
+}
+
+TEST(ValueFormat, FileValuesAreWrittenWhole) {
+    EXPECT_EQ(formatWholeValue("%85.2f", 1.0), std::string(81, ' ') + "1.00");
+    EXPECT_EQ(formatWholeValue("%.255f", 1e300).size(), 301u + 1u + 255u);
+    EXPECT_TRUE(isSafeValueFormat("%255.255f", kMaxFileField));
+    for (const char* format : {"%256f", "%.256f", "%0255f %f", "%1000f", "%n"}) {
+        EXPECT_FALSE(isSafeValueFormat(format, kMaxFileField)) << format;
+        EXPECT_EQ(formatWholeValue(format, 2.5), "2.5") << format;
+    }
+    EXPECT_EQ(formatWholeValue("", 2.5), "");
 }
 
 // The window sets the user's locale; numbers must keep their "." whatever it is.

@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <ostream>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/CNumeric.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/WriteError.h"
 #include "tests/platform/FileSizeLimit.h"
 #include "tests/platform/TempFolder.h"
@@ -250,6 +255,85 @@ TEST(IniFile, FlushKeepsThePermissionsOfTheOldFile) {
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A file kept elsewhere and linked into place: the save must update the file, not replace the
+// link with a plain file of its own.
+TEST(IniFile, FlushThroughSymbolicLinksUpdatesTheirTarget) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.file("store").c_str(), 0755), 0);
+    writeBytes(folder.file("store/real.ini"), "[S]\r\nk=old\r\n");
+    // A relative link to a relative link, each resolved from its own folder.
+    ASSERT_EQ(symlink("store/hop.ini", folder.file("set.ini").c_str()), 0);
+    ASSERT_EQ(symlink("real.ini", folder.file("store/hop.ini").c_str()), 0);
+
+    IniFile file(folder.file("set.ini"));
+    file.WriteString("S", "k", "new");
+    file.Flush();
+
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.file("set.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(folder.file("store/hop.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(readBytes(folder.file("store/real.ini")), "[S]\r\nk=new\r\n");
+    EXPECT_EQ(folder.entryCount(), 2u) << "no temporary file beside the link";
+
+    // A dangling link gets its target created.
+    ASSERT_EQ(symlink(folder.file("store/later.ini").c_str(), folder.file("late.ini").c_str()), 0);
+    IniFile late(folder.file("late.ini"));
+    late.WriteString("S", "k", "v");
+    late.Flush();
+    EXPECT_EQ(readBytes(folder.file("store/later.ini")), "[S]\r\nk=v\r\n");
+}
+
+// The operator must learn where the refused file is, also for a name relative to the working
+// folder.
+TEST(IniFile, RefusedRelativePathIsNamedInFull) {
+    TempFolder folder;
+    writeBytes(folder.file("reg.txt"), "x");
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(folder.Path.c_str()), 0);
+    IniFile file("reg.txt/q.dsf");
+    file.WriteString("S", "k", "v");
+    std::string message;
+    try {
+        file.Flush();
+    } catch (const platform::WriteError& error) {
+        message = error.what();
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(message, "Unable to write to " + std::filesystem::canonical(folder.Path).string() +
+                           "/reg.txt/q.dsf");
+}
+
+// Under ulimit -f the kernel sends SIGXFSZ, which would end the program half-way through the
+// save and leave its temporary file. In a child process, so that the signal cannot end the test.
+TEST(IniFile, FileSizeLimitIsAnErrorNotTheEnd) {
+    TempFolder folder;
+    const std::string path = folder.file("limited.ini");
+    writeBytes(path, "[S]\r\nk=old\r\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::ignoreFileSizeSignal();
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        IniFile file(path);
+        file.WriteString("S", "k", std::string(10000, 'n'));
+        try {
+            file.Flush();
+        } catch (const platform::WriteError&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write error was raised";
+    EXPECT_EQ(readBytes(path), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(folder.entryCount(), 1u) << "no temporary file left";
 }
 
 TEST(IniFile, LoadDropsUnsavedWritesAndSeesOtherWriters) {

@@ -1,8 +1,11 @@
 // Tests of the history operations and the record and transient file writer.
+#include <optional>
 #include <string>
 
 #include "model/ValueFormat.h"
 #include "process/DataFile.h"
+#include "process/ProcessNotice.h"
+#include "tests/platform/FileSizeLimit.h"
 #include "tests/process/ProcessFixture.h"
 
 namespace processtest {
@@ -150,8 +153,13 @@ const FormatCase kFormatCases[] = {
     {"integer conversion", "%d", "1.5\t1.5\t\r\n"},
     {"huge width", "%999999f", "1.5\t1.5\t\r\n"},
     {"star width", "%*f", "1.5\t1.5\t\r\n"},
-    {"long literal text is cut", std::string(200, 'x') + "%0.1f",
-     std::string(kMaxValueTextLength, 'x') + "\t1.5\t\r\n"},
+    {"long literal text is written whole", std::string(200, 'x') + "%0.1f",
+     std::string(200, 'x') + "1.5\t1.5\t\r\n"},
+    // Beyond the column texts' 79 characters the number would be lost.
+    {"wide field", "%85.2f", std::string(81, ' ') + "1.50\t1.5\t\r\n"},
+    {"widest field", "%255.1f", std::string(252, ' ') + "1.5\t1.5\t\r\n"},
+    {"long precision", "%.120f", "1.5" + std::string(119, '0') + "\t1.5\t\r\n"},
+    {"field above the file limit", "%256.1f", "1.5\t1.5\t\r\n"},
 };
 
 TEST_F(DataFileTest, EveryFormatTextIsWrittenSafely) {
@@ -238,6 +246,68 @@ TEST_F(DataFileTest, AnUncreatableGeneratedFileStillChangesTheSettings) {
     EXPECT_EQ(Settings.RecordDateTime, "12345");
     EXPECT_EQ(Settings.RecordFile, "record_0001_12345.dat");
     EXPECT_TRUE(std::filesystem::is_empty("record_0001_12345.dat"));
+}
+
+// RecordIdx set back by hand, or by another copy of the program: the measurements already on
+// disk stay, the new one takes the next free index, and the operator is told.
+TEST_F(DataFileTest, AnExistingMeasurementIsNeverOverwritten) {
+    Settings.AddRecordDateTime = 0;
+    writeBytes("record_0002.dat", "first run");
+    writeBytes("record_0003.dat", "second run");
+    Settings.RecordIdx = 1;
+    ProcessNotice = CProcessNotice{};
+    pushDefaultSamples();
+    WriteDataFile(d, "", 0, 0);
+    EXPECT_EQ(readBytes("record_0002.dat"), "first run");
+    EXPECT_EQ(readBytes("record_0003.dat"), "second run");
+    EXPECT_EQ(Settings.RecordFile, "record_0004.dat");
+    EXPECT_EQ(Settings.RecordIdx, 4);
+    EXPECT_EQ(lineCount("record_0004.dat"), 4);
+    EXPECT_EQ(ProcessNotice.Serial, 1u);
+    EXPECT_NE(ProcessNotice.Text.find(std::filesystem::absolute("record_0002.dat").string()),
+              std::string::npos)
+        << ProcessNotice.Text;
+    EXPECT_NE(ProcessNotice.Text.find("record_0004.dat"), std::string::npos);
+
+    // A free name is taken without a word.
+    WriteDataFile(d, "", 1, 0);
+    EXPECT_EQ(Settings.TransientFile, "trans_0005.dat");
+    EXPECT_EQ(ProcessNotice.Serial, 1u);
+}
+
+// The run goes on, but the operator learns which file was lost and why.
+TEST_F(DataFileTest, ALostFileIsToldWithItsPathAndReason) {
+    Settings.AddRecordDateTime = 0;
+    pushDefaultSamples();
+    const struct {
+        const char* name;
+        bool full;
+        const char* reason;
+    } cases[] = {
+        {"folder in the way", false, "Is a directory"},
+        {"disk full", true, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessNotice = CProcessNotice{};
+        std::filesystem::remove_all("lost.dat");
+        if (!c.full)
+            std::filesystem::create_directory("lost.dat");
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.full)
+                limit.emplace(64);
+            WriteDataFile(d, "lost.dat", 0, 0);
+        }
+        EXPECT_EQ(ProcessNotice.Serial, 1u);
+        EXPECT_EQ(ProcessNotice.Text, "Unable to write to " +
+                                          std::filesystem::absolute("lost.dat").string() + ": " +
+                                          c.reason);
+    }
+    ProcessNotice = CProcessNotice{};
+    std::filesystem::remove_all("lost.dat");
+    WriteDataFile(d, "lost.dat", 0, 0);
+    EXPECT_EQ(ProcessNotice.Serial, 0u) << "a file written whole is not told";
 }
 
 TEST_F(DataFileTest, AFileInAMissingFolderIsSkippedSilently) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/ExecutablePath.h"
@@ -207,6 +208,32 @@ TEST_F(SettingsFileTest, RefusedWriteNamesThePathAndWritesNoKey) {
     EXPECT_EQ(readBytes(folder.file("file")), "x");
 }
 
+// Two copies of the program in one folder: the second must not set RecordIdx back under the
+// first one's feet.
+TEST_F(SettingsFileTest, ASecondCopyRunsWithoutWritingTheFile) {
+    openWith("[quorinmet]\r\nRecordIdx=7\r\n");
+    ASSERT_TRUE(vars.Writable);
+    CQuorinMetVars second;
+    second.Open(path(), kSection);
+    EXPECT_FALSE(second.Writable);
+    EXPECT_EQ(Settings.RecordIdx, 7) << "the second copy still reads the file";
+    Settings.RecordIdx = 3;
+    second.WriteAll();
+    EXPECT_EQ(readBytes(path()), "[quorinmet]\r\nRecordIdx=7\r\n");
+
+    Settings.RecordIdx = 8;
+    vars.WriteAll();
+    EXPECT_NE(readBytes(path()).find("RecordIdx=8"), std::string::npos) << "the first one writes";
+
+    // Once the first copy has ended, the next one to start writes again.
+    vars.Lock.release();
+    CQuorinMetVars third;
+    third.Open(path(), kSection);
+    EXPECT_TRUE(third.Writable);
+    EXPECT_TRUE(std::filesystem::exists(SettingsLock::lockPathFor(path())));
+    EXPECT_NE(settingsInUseMessage(path()).find(path()), std::string::npos);
+}
+
 struct NameCase {
     const char* Executable;
     const char* Section;
@@ -258,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StrictCase{"0x0A", true, 10}, StrictCase{"0XfF", true, 255},
                     StrictCase{"0xFFFFFFFF", true, -1}, StrictCase{"0x100000000", false, 0},
                     StrictCase{"0x", false, 0}, StrictCase{"0xg", false, 0},
+                    StrictCase{"-0x10", false, 0}, StrictCase{"+0x0A", false, 0},
+                    StrictCase{"+-5", false, 0}, StrictCase{"-+5", false, 0},
                     StrictCase{"", false, 0}, StrictCase{"-", false, 0},
                     StrictCase{"abc", false, 0}, StrictCase{"55zz", false, 0},
                     StrictCase{" 5", false, 0}, StrictCase{"5 ", false, 0},

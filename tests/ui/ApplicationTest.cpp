@@ -1,12 +1,17 @@
 // Tests of the program entry's parts: the error box around events, the signal close, texts, fonts.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <stdexcept>
+#include <vector>
 
 #include "UiFixture.h"
+#include "ui/ErrorBox.h"
 #include "ui/Fonts.h"
 #include "ui/SignalCloser.h"
 #include "ui/Text1252.h"
@@ -52,23 +57,52 @@ TEST_F(ApplicationTest, NonStandardExceptionIsShownWithAnEmptyMessage) {
     EXPECT_TRUE(Errors[0].isEmpty());
 }
 
-TEST_F(ApplicationTest, ErrorsWhileABoxIsOpenAreNotStacked) {
+TEST_F(ApplicationTest, ErrorsWhileABoxIsOpenWaitTheirTurnOnce) {
     Failing inner;
     inner.Fail = [] { throw std::runtime_error("second"); };
-    // The open box runs its own event loop, in which the failing timer fires again.
+    int opened = 0;
+    // While the box is open the failing timer fires again and again.
     setErrorPresenter([&](const QString& message) {
         Errors.push_back(message);
-        deliver(inner);
+        if (++opened == 1) {
+            deliver(inner);
+            deliver(inner);
+            showErrorBox("first");
+        }
     });
     Failing outer;
     outer.Fail = [] { throw std::runtime_error("first"); };
 
     deliver(outer);
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], "first");
-
+    EXPECT_EQ(Errors, (std::vector<QString>{"first", "second"}))
+        << "one box at a time, each message once, the waiting one after the open one";
     deliver(outer);
-    EXPECT_EQ(Errors.size(), 2u) << "the next error after the box closed is shown again";
+    EXPECT_EQ(Errors.size(), 3u) << "the next error after the box closed is shown again";
+}
+
+// The real box must not hold the event loop: the 20 ms cycle goes on while it is open.
+TEST_F(ApplicationTest, TheMessageBoxDoesNotHoldTheEventLoop) {
+    setErrorPresenter({});
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    showErrorBox("Unable to write to /x/quorinmet.ini");
+    showErrorBox("Unable to write to /x/quorinmet.ini");
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+            box = found;
+    ASSERT_NE(box, nullptr) << "the box is open when showErrorBox returns";
+    for (int pass = 0; pass < 1000 && ticks < 3; ++pass)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    EXPECT_GE(ticks, 3);
+    int boxes = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        boxes += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+    EXPECT_EQ(boxes, 1) << "the same message waits behind the open box only once";
+    box->accept();
+    QCoreApplication::processEvents();
 }
 
 class ClosingWindow : public QWidget {
@@ -100,6 +134,36 @@ TEST_P(SignalCloseTest, SignalClosesTheWindowFromTheEventLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalCloseTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// A window whose close cannot write its settings.
+class RefusingWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        showErrorBox("Unable to write to /x/quorinmet.ini");
+        event->accept();
+    }
+};
+
+// A service manager's SIGTERM: nobody presses OK, so the error goes to standard error, the
+// window closes at once and the exit code tells of the failure.
+TEST_F(ApplicationTest, SignalCloseWithAnErrorPrintsItAndFails) {
+    RefusingWindow window;
+    window.show();
+    {
+        const SignalCloser closer(&window);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        for (int pass = 0; pass < 10 && window.isVisible(); ++pass)
+            QCoreApplication::processEvents();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(closer.exitCode(), 1);
+        EXPECT_EQ(printed, "Unable to write to /x/quorinmet.ini\n");
+        EXPECT_TRUE(Errors.empty()) << "no box waits for OK";
+    }
+    showErrorBox("after the closer");
+    EXPECT_EQ(Errors, std::vector<QString>{"after the closer"}) << "boxes again";
+}
 
 TEST(Text1252Test, DecodesTheCodePage) {
     struct Case {

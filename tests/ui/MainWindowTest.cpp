@@ -21,7 +21,9 @@
 #include "UiFixture.h"
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
+#include "process/ProcessNotice.h"
 #include "store/SettingsFile.h"
+#include "rtf/AboutText.h"
 #include "ui/LinkStatusBar.h"
 #include "ui/PortPicker.h"
 #include "ui/UnitQuorinMetMain.h"
@@ -187,6 +189,20 @@ TEST_F(MainWindowTest, AboutPageShowsTheRtfFileOfTheCurrentFolder) {
     Form->Timer1->stop();
 
     EXPECT_TRUE(Form->RichEdit1->toPlainText().contains("QuorinMet heater bench"));
+}
+
+TEST_F(MainWindowTest, AboutPageSaysWhenTheTextIsTooLarge) {
+    QTemporaryDir folder;
+    QFile about(folder.filePath("quorin_web.rtf"));
+    ASSERT_TRUE(about.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(about.resize(static_cast<qint64>(kMaxAboutFileSize) + 1));
+    about.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    Form = std::make_unique<TForm1>();
+    QDir::setCurrent(previous);
+    Form->Timer1->stop();
+    EXPECT_TRUE(Form->RichEdit1->toPlainText().contains("too large")) << "not an empty page";
 }
 
 TEST_F(MainWindowTest, TickChoosesThePanelsOfTheSelectedGroup) {
@@ -387,6 +403,29 @@ TEST_F(MainWindowTest, ProgressBarKeepsTheValueWithinItsRange) {
         Form->ShowSettings();
         EXPECT_EQ(Form->ProgressBar1->value(), c.Position) << c.Value;
     }
+}
+
+// A lost or renamed result file is told on the Process page, without a box that would hold the
+// cycle, and stays there until the next notice.
+TEST_F(MainWindowTest, ProcessNoticeIsShownOnTheProcessPage) {
+    const auto* message = Form->TabSheet3->findChild<QLabel*>("ProcessMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->accessibleName(), "Process message");
+    EXPECT_TRUE(message->text().isEmpty());
+    const QRect buttons = Form->Button12->geometry();
+    EXPECT_GT(message->geometry().top(), buttons.bottom()) << "below the process buttons";
+    EXPECT_LT(message->geometry().bottom(), Form->ProgressBar1->geometry().top() - 20)
+        << "above the progress caption";
+
+    Controller.LastPortNo = Settings.ComPortNo;
+    Controller.LinkHoldOff = 1000;
+    ProcessNotice.post("Unable to write to /data/record_0001.dat: No space left on device");
+    Form->Timer1Timer();
+    EXPECT_EQ(message->text(), "Unable to write to /data/record_0001.dat: No space left on device");
+    Form->Timer1Timer();
+    EXPECT_EQ(message->text(), "Unable to write to /data/record_0001.dat: No space left on device");
+    EXPECT_TRUE(Errors.empty());
+    ProcessNotice = CProcessNotice{};
 }
 
 TEST_F(MainWindowTest, PortDeviceIsLookedUpAgainOnceASecond) {

@@ -226,6 +226,40 @@ TEST_F(VarFrameTest, ValuesArrivingDuringEditAreShownAfterIt) {
     EXPECT_EQ(Variables.ISet.ShownCount, Variables.ISet.ChangeCount);
 }
 
+// "40" typed into GenFreq after a click sent GenFreq=2540: a reading arriving between the click
+// and the first key put the text back unselected, and the digits were appended to it.
+TEST_F(VarFrameTest, ReadingsAfterAClickLeaveTheSelectedTextToBeReplaced) {
+    TQuorinMetVarFrame& panel = show(Variables.ISet);
+    panel.Panel1MouseDown();
+    panel.Edit1->selectAll();  // what the click does on screen
+    const QString clicked = panel.Edit1->text();
+
+    Variables.ISet.SetValue(25);
+    refreshTimes(panel, 10);
+    EXPECT_EQ(panel.Edit1->text(), clicked) << "the text the operator clicked stays";
+    EXPECT_EQ(panel.Edit1->selectedText(), clicked) << "and stays selected";
+
+    QTest::keyClicks(panel.Edit1, "40");
+    QTest::keyClick(panel.Edit1, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(Variables.ISet.Value, 40.0f);
+}
+
+TEST_F(VarFrameTest, ClickHoldEndsWithTheTextStillSelected) {
+    TQuorinMetVarFrame& panel = show(Variables.ISet);
+    panel.Panel1MouseDown();
+    panel.Edit1->selectAll();
+    Variables.ISet.SetValue(25);
+    refreshTimes(panel, 250);
+    EXPECT_EQ(panel.ClickHold, 0);
+    EXPECT_EQ(panel.Edit1->text().toStdString(), Variables.ISet.DisplayText())
+        << "a panel left alone shows live values again";
+    EXPECT_EQ(panel.Edit1->selectedText(), panel.Edit1->text()) << "typing still replaces";
+
+    QTest::keyClick(panel.Edit1, Qt::Key_5);
+    QTest::keyClick(panel.Edit1, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(Variables.ISet.Value, 5.0f);
+}
+
 struct CommitCase {
     const char* Typed;
     float Before;

@@ -1,0 +1,12 @@
+// Ignoring SIGXFSZ.
+#include "platform/FileSizeSignal.h"
+
+#include <csignal>
+
+namespace platform {
+
+void ignoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// Reading the About page's information file.
+#include "rtf/AboutText.h"
+
+#include "platform/RegularFile.h"
+#include "rtf/RtfToHtml.h"
+
+std::string aboutTextHtml(const std::string& path) {
+    std::string rtf;
+    switch (platform::readRegularFile(path, kMaxAboutFileSize, rtf)) {
+        case platform::FileRead::Read:
+            return rtfToHtml(rtf);
+        case platform::FileRead::TooLarge:
+            return "<html><body><p>The information text " + path +
+                   " is too large to show (more than 64 KB).</p></body></html>";
+        default:
+            return {};
+    }
+}
