@@ -52,5 +52,6 @@ void drainOutput(int fd, const DrainSupport& support, std::chrono::microseconds 
         return;
     }
     SteadySleeper clock;
-    waitWhilePending(clock, [&] { return outputPending(fd, support); }, limit);
+    waitWhilePending(
+        clock, [&] { return outputPending(fd, support); }, limit);
 }

@@ -21,14 +21,16 @@ DrainSupport probeDrainSupport(int fd);
 // Waits until the driver holds no output for fd and, where it can tell, the transmitter is
 // empty, looking every 50 us for at most limit; falls back to tcdrain when the device answers
 // neither query. Returns early when a query fails (device gone).
-void drainOutput(int fd, const DrainSupport& support);
+void drainOutput(int fd, const DrainSupport& support,
+                 std::chrono::microseconds limit = kDrainLimit);
 
 // The wait of drainOutput on any clock: asks pending() every kDrainStep until it says no or
-// kDrainLimit has passed. clock.now() gives a time point, clock.sleep(d) waits d (in-memory
-// ports advance a model clock instead of sleeping).
+// limit has passed. clock.now() gives a time point, clock.sleep(d) waits d (in-memory ports
+// advance a model clock instead of sleeping).
 template <typename Clock, typename Pending>
-void waitWhilePending(Clock& clock, Pending&& pending) {
-    const auto deadline = clock.now() + kDrainLimit;
+void waitWhilePending(Clock& clock, Pending&& pending,
+                      std::chrono::microseconds limit = kDrainLimit) {
+    const auto deadline = clock.now() + limit;
     while (pending() && clock.now() < deadline)
         clock.sleep(kDrainStep);
 }

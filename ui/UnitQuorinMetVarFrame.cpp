@@ -281,13 +281,13 @@ void TQuorinMetVarFrame::Panel1MouseDown() {
     Edit1->setFocus();
     // A reading arriving before the first key would put the text back unselected, and the
     // digits typed would be appended to it.
-    ClickHold = kEditHold;
+    ClickHold = kEditHoldOff;
 }
 
 void TQuorinMetVarFrame::Edit1DblClick() {
     selectInChain();
     Edit1->setFocus();
-    ClickHold = kEditHold;
+    ClickHold = kEditHoldOff;
     if (Variable == nullptr || Variable->DiscVals == 0)
         return;
     Variable->SetValue(static_cast<float>(static_cast<double>(Variable->Value) + 1.0));

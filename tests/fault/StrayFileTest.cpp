@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FaultRun.h"
-#include "store/DataSetFile.h"
 #include "rtf/AboutText.h"
+#include "store/DataSetFile.h"
 
 namespace {
 
