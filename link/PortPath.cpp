@@ -20,7 +20,11 @@ constexpr const char* kPortsFolder = "ports";
 
 }  // namespace
 
+std::string PortDeviceOverride;
+
 std::string portDevicePath(int32_t portNo) {
+    if (!PortDeviceOverride.empty() && portNo >= 1)
+        return PortDeviceOverride;
     return portDevicePath(portNo, platform::writableFolder());
 }
 

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
-// The device that port number n names: the entry ports/COM<n> in the program's writable folder
-// (platform::writableFolder: beside the executable, or ~/.config/quorinmet/) when
-// it exists (normally a symbolic link to /dev/ttyUSB0, a pseudo-terminal, ...), otherwise
-// /dev/ttyS<n-1>; empty for a number below 1.
+// A device every port number names instead of its own, when not empty: a front end's explicit
+// choice (the command line's --device).
+extern std::string PortDeviceOverride;
+
+// The device that port number n names: PortDeviceOverride when set, else the entry ports/COM<n>
+// in the program's writable folder (platform::writableFolder: beside the executable, or
+// ~/.config/quorinmet/) when it exists (normally a symbolic link to /dev/ttyUSB0, a
+// pseudo-terminal, ...), otherwise /dev/ttyS<n-1>; empty for a number below 1.
 std::string portDevicePath(int32_t portNo);
 
 // Same, looking for ports/COM<n> in the given folder (with a trailing "/").
