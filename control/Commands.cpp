@@ -9,6 +9,7 @@
 #include "model/VariableTable.h"
 #include "platform/FileLocations.h"
 #include "platform/WriteError.h"
+#include "process/DataFile.h"
 #include "process/ProcessStates.h"
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
@@ -79,6 +80,19 @@ void CQuorinMetCommands::Stop() {
     QuorinMetDevice.LowDelay = 0;
     QuorinMetDevice.HighState = kHighIdle;
     announceLeftRun(before, kHighIdle);
+}
+
+std::string CQuorinMetCommands::StopKeepingSamples() {
+    const int32_t state = QuorinMetDevice.HighState;
+    const bool cv = state >= kHighCvStart && state <= kHighCvWrite;
+    const bool transient = state >= kHighTransient && state <= kHighTransientEnd;
+    std::string file;
+    if (cv || transient) {
+        WriteDataFile(QuorinMetDevice, "", transient ? 1 : 0, Controller.DateTimeStamp);
+        file = transient ? Settings.TransientFile : Settings.RecordFile;
+    }
+    Stop();
+    return file;
 }
 
 bool CQuorinMetCommands::StartMeasurement(Measurement measurement) {

@@ -25,6 +25,10 @@ public:
     void Start(int lowItem, int highItem);
     // Stop: the low-level machine to STOP, the high-level one idle.
     void Stop();
+    // Stop, keeping what the run has recorded: a C-V or transient run that was going first gets
+    // its result file with the samples taken so far, named as its own end would name it. The
+    // file's name, or empty when no such run was going.
+    std::string StopKeepingSamples();
     // A measurement button: starts the run only while both machines are shown idle; false when
     // it did not start.
     bool StartMeasurement(Measurement measurement);

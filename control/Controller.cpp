@@ -5,6 +5,7 @@
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
+#include "platform/TickCount.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
 #include "records/QuorinMetDevice.h"
@@ -62,6 +63,7 @@ void StartUp() {
     c.Port.reset();
     c.OpenPortNo = Settings.ComPortNo;
     c.Port = std::make_unique<comport>(c.OpenPortNo, kBaudRate, kByteSize, kNoParity, kOneStopBit);
+    c.PortOpenedUs = platform::monotonicMicroseconds();
     callSlot(c.Window.WriteGridHeader);
     BuildDefaultTable(QuorinMetDevice);
     if (Settings.LoadDataSet != 0)

@@ -42,6 +42,8 @@ public:
     int32_t WatchdogRestarts = 0;
     int32_t SilentRestarts = 0;
     uint32_t LastSilentRestart = 0;
+    // Monotonic microseconds when StartUp last opened the port: the traffic views' time zero.
+    uint64_t PortOpenedUs = 0;
     std::unique_ptr<comport> Port;
     WindowSlots Window;
 };
