@@ -1,0 +1,76 @@
+// The subcommands and options of quorinmet-cli.
+#include "cli/CliOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cli/ExitCodes.h"
+
+namespace {
+
+// The options that choose the link and the table, shared by every subcommand.
+void addLinkOptions(CLI::App& command, CliOptions& options) {
+    CLI::Option* port = command.add_option("--port", options.PortNo,
+                                           "port number N (default: the settings file's)");
+    port->check(CLI::PositiveNumber);
+    command.add_option("--device", options.Device, "the serial device PATH instead of a number")
+        ->excludes(port);
+    command.add_option("--dataset", options.DataSet, "load this data set file (.dsf) first");
+}
+
+CLI::App* addMeasurement(CLI::App& app, const char* name, const char* description,
+                         CliCommand command, CliOptions& options) {
+    CLI::App* run = app.add_subcommand(name, description);
+    addLinkOptions(*run, options);
+    run->add_option("--out", options.OutDir, "folder the result files go to (default: here)")
+        ->check(CLI::ExistingDirectory);
+    run->add_flag("--json", options.Json, "print a JSON summary on stdout");
+    run->callback([&options, command] { options.Command = command; });
+    return run;
+}
+
+}  // namespace
+
+CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
+    CLI::App app{
+        "Runs QuorinMet measurements and reads or writes the instrument's variables "
+        "without a window.",
+        "quorinmet-cli"};
+    app.set_version_flag("--version", QUORINMET_VERSION);
+    app.require_subcommand(1);
+    app.footer(
+        "Exit codes: 0 done, 2 bad arguments, 3 port cannot be opened, 4 instrument silent,\n"
+        "5 over-current trip, 6 file error, 130 interrupted (Ctrl-C or SIGTERM).");
+
+    addMeasurement(app, "ambient", "measure the ambient resistance RAmb", CliCommand::Ambient,
+                   options);
+    addMeasurement(app, "cv", "record the current-voltage characteristic",
+                   CliCommand::CurrentVoltage, options);
+    addMeasurement(app, "transient", "record the transient response to a current step",
+                   CliCommand::Transient, options);
+
+    CLI::App* get = app.add_subcommand("get", "print variables once the instrument has answered");
+    addLinkOptions(*get, options);
+    get->add_flag("--json", options.Json, "print the values as one JSON object");
+    get->add_option("NAME", options.Arguments, "variable names")->required();
+    get->callback([&options] { options.Command = CliCommand::Get; });
+
+    CLI::App* set = app.add_subcommand("set", "write variables to the instrument");
+    addLinkOptions(*set, options);
+    set->add_option("NAME=VALUE", options.Arguments, "values in the units of the table")
+        ->required();
+    set->callback([&options] { options.Command = CliCommand::Set; });
+
+    CLI::App* monitor = app.add_subcommand("monitor", "print the link's lines until interrupted");
+    addLinkOptions(*monitor, options);
+    monitor->add_option("--filter", options.Filter, "only lines that name this variable");
+    monitor->add_flag("--wall-clock", options.WallClock, "the time of day before each line");
+    monitor->callback([&options] { options.Command = CliCommand::Monitor; });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int printed = app.exit(error);
+        return {false, printed == 0 ? kExitDone : kExitBadArguments};
+    }
+    return {true, kExitDone};
+}

@@ -1,0 +1,34 @@
+// What quorinmet-cli was asked to do, read from its command line with CLI11.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor };
+
+struct CliOptions {
+    CliCommand Command = CliCommand::Monitor;
+    // The port: its number (0: the settings file's), or a device path given instead.
+    int32_t PortNo = 0;
+    std::string Device;
+    // Data set file loaded over the table before the command; empty: none.
+    std::string DataSet;
+    // Folder the result files go to; empty: the working folder.
+    std::string OutDir;
+    bool Json = false;
+    // get: variable names; set: NAME=VALUE assignments.
+    std::vector<std::string> Arguments;
+    // monitor: only the lines naming this variable; the wall-clock time in front of each line.
+    std::string Filter;
+    bool WallClock = false;
+};
+
+// The result of reading the command line: go on with the options, or exit with the code (after
+// help, the version or an error message, already printed).
+struct CliParse {
+    bool Run = false;
+    int ExitCode = 0;
+};
+
+CliParse parseCliOptions(int argc, char** argv, CliOptions& options);

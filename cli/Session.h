@@ -1,0 +1,20 @@
+// Bringing the controller up for one command: the port, the data set, the output folder, and a
+// first answer from the instrument.
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "cli/ExitCodes.h"
+
+// Opens the settings file beside the program (the window's, quorinmet.ini) and reads it.
+void openSharedSettings();
+
+// Chooses the port, checks the data set file and the output folder (and moves there), runs the
+// first cycle (the start-up) and loads the data set. With waitForAnswer it then cycles until the
+// instrument has sent a line. kExitDone when all went well; otherwise the message is printed.
+ExitCode startSession(const CliOptions& options, bool waitForAnswer);
+
+// Saves the settings (the record index of the files written) and closes the port.
+void endSession();
+
+// Prints "quorinmet-cli: <message>" on stderr.
+void reportError(const std::string& message);

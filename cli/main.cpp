@@ -1,0 +1,56 @@
+// quorinmet-cli: measurements and variables from the command line, on the window's controller,
+// settings and data set files, without a display.
+#include "cli/CliOptions.h"
+#include "cli/Cycle.h"
+#include "cli/MonitorCommand.h"
+#include "cli/RunCommand.h"
+#include "cli/Session.h"
+#include "cli/VariableCommands.h"
+#include "control/RunSnapshot.h"
+
+namespace {
+
+ExitCode runCommand(const CliOptions& options) {
+    std::vector<CQuorinMetDataItem*> variables;
+    std::vector<Assignment> assignments;
+    ExitCode code = kExitDone;
+    if (options.Command == CliCommand::Get)
+        code = findVariables(options.Arguments, variables);
+    else if (options.Command == CliCommand::Set)
+        code = readAssignments(options.Arguments, assignments);
+    if (code != kExitDone)
+        return code;
+
+    code = startSession(options, options.Command != CliCommand::Monitor);
+    if (code != kExitDone)
+        return code;
+    switch (options.Command) {
+        case CliCommand::Get:
+            code = getVariables(variables, options.Json);
+            break;
+        case CliCommand::Set:
+            code = setVariables(assignments);
+            break;
+        case CliCommand::Monitor:
+            code = monitorTraffic(options.Filter, options.WallClock);
+            break;
+        default:
+            code = runMeasurement(options);
+            break;
+    }
+    endSession();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    const CliParse parse = parseCliOptions(argc, argv, options);
+    if (!parse.Run)
+        return parse.ExitCode;
+    installInterruptHandlers();
+    openSharedSettings();
+    const RunSnapshot snapshots;
+    return runCommand(options);
+}
