@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/Cycle.h"
@@ -44,6 +45,17 @@ bool loadsAsDataSet(const std::string& path) {
     return false;
 }
 
+// Tried, not asked: access() says yes to root wherever the file system would refuse.
+bool canCreateFiles() {
+    char probe[] = "./.quorinmet-cli-XXXXXX";
+    const int file = mkstemp(probe);
+    if (file < 0)
+        return false;
+    close(file);
+    unlink(probe);
+    return true;
+}
+
 }  // namespace
 
 void reportError(const std::string& message) {
@@ -72,8 +84,7 @@ ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
         }
         dataSet = std::filesystem::absolute(path).string();
     }
-    if (!options.OutDir.empty() &&
-        (chdir(options.OutDir.c_str()) != 0 || access(".", W_OK | X_OK) != 0)) {
+    if (!options.OutDir.empty() && (chdir(options.OutDir.c_str()) != 0 || !canCreateFiles())) {
         reportError("cannot write result files into " + options.OutDir);
         return kExitFileError;
     }

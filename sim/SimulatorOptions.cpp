@@ -1,56 +1,33 @@
-// Parsing of quorinmet-sim's command line, one table row per option.
+// Parsing of quorinmet-sim's command line with CLI11; each value keeps the C-locale rules of the
+// simulator's own number readers.
 #include "sim/SimulatorOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstring>
+#include <functional>
 
 #include "platform/CNumeric.h"
 #include "sim/InstrumentCommand.h"
-
-const char* const kSimulatorUsage =
-    "Usage: quorinmet-sim [options]\n"
-    "Simulates the QuorinMet instrument on a pseudo-terminal and links it as FOLDER/ports/COM<N>.\n"
-    "Prints the pseudo-terminal's path on stdout (again after every reopen); runs until SIGINT or\n"
-    "SIGTERM and removes the link when it ends.\n"
-    "\n"
-    "  --port N              port number N >= 1 (default 1)\n"
-    "  --dir FOLDER          folder that gets ports/COM<N> (default: where quorinmet looks)\n"
-    "  --seed S              seed of the measurement noise and the faults (default 1)\n"
-    "  --duration SECONDS    end by itself after this time\n"
-    "  --flood               besides the answers, send read-back lines at the full line rate\n"
-    "                        (11520 bytes/s, about 1200 lines/s) from the host's first line on\n"
-    "  --trace FILE          write each line the host sends to FILE as \"<us> <line>\", us being\n"
-    "                        the monotonic clock in microseconds when its first byte was read\n"
-    "Faults:\n"
-    "  --silent              answer nothing (commands still take effect)\n"
-    "  --drop-rate R         drop each line with probability R (0..1)\n"
-    "  --garbage-rate R      mix random bytes, NUL among them, into a line with probability R\n"
-    "  --long-line-rate R    send a line of 3000 characters before a line with probability R\n"
-    "  --long-line-length N  length of those lines (default 3000)\n"
-    "  --crlf                end lines with CR LF instead of CR\n"
-    "  --unplug-after SECONDS  close the pseudo-terminal this long after each open\n"
-    "  --reopen-after SECONDS  open a new one this long after the close and re-point the link\n"
-    "  --help                this text\n";
 
 namespace {
 
 constexpr double kMaxSeconds = 2000000.0;
 
-bool readInteger(const char* text, int32_t lowest, int32_t& value) {
+bool readInteger(const std::string& text, int32_t lowest, int32_t& value) {
     return parseWholeInteger(text, value) && value >= lowest;
 }
 
-bool readDecimal(const char* text, double lowest, double highest, double& value) {
+bool readDecimal(const std::string& text, double lowest, double highest, double& value) {
     const char* end = nullptr;
-    value = platform::parseDecimal(text, &end);
-    return end != text && *end == '\0' && value >= lowest && value <= highest;
+    value = platform::parseDecimal(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && value >= lowest && value <= highest;
 }
 
-bool readRate(const char* text, double& rate) {
+bool readRate(const std::string& text, double& rate) {
     return readDecimal(text, 0.0, 1.0, rate);
 }
 
-bool readMilliseconds(const char* text, uint32_t& ms) {
+bool readMilliseconds(const std::string& text, uint32_t& ms) {
     double seconds = 0;
     if (!readDecimal(text, 0.0, kMaxSeconds, seconds))
         return false;
@@ -59,7 +36,7 @@ bool readMilliseconds(const char* text, uint32_t& ms) {
 }
 
 template <typename Unsigned>
-bool readCount(const char* text, int32_t lowest, Unsigned& value) {
+bool readCount(const std::string& text, int32_t lowest, Unsigned& value) {
     int32_t number = 0;
     if (!readInteger(text, lowest, number))
         return false;
@@ -67,66 +44,88 @@ bool readCount(const char* text, int32_t lowest, Unsigned& value) {
     return true;
 }
 
-// Sets an option from its value (nullptr for a flag); false when the value does not fit.
-using Setter = bool (*)(SimulatorOptions& options, const char* value);
-
-struct OptionRow {
-    const char* Name;
-    bool TakesValue;
-    Setter Set;
-};
-
-// clang-format off
-const OptionRow kOptions[] = {
-    {"--port",             true,  [](SimulatorOptions& o, const char* v) { return readInteger(v, 1, o.PortNo); }},
-    {"--dir",              true,  [](SimulatorOptions& o, const char* v) { o.Folder = v; return *v != '\0'; }},
-    {"--seed",             true,  [](SimulatorOptions& o, const char* v) { return readCount(v, 0, o.Seed); }},
-    {"--duration",         true,  [](SimulatorOptions& o, const char* v) { return readMilliseconds(v, o.DurationMs); }},
-    {"--flood",            false, [](SimulatorOptions& o, const char*) { return o.Flood = true; }},
-    {"--trace",            true,  [](SimulatorOptions& o, const char* v) { o.TracePath = v; return *v != '\0'; }},
-    {"--silent",           false, [](SimulatorOptions& o, const char*) { return o.Faults.Silent = true; }},
-    {"--drop-rate",        true,  [](SimulatorOptions& o, const char* v) { return readRate(v, o.Faults.DropRate); }},
-    {"--garbage-rate",     true,  [](SimulatorOptions& o, const char* v) { return readRate(v, o.Faults.GarbageRate); }},
-    {"--long-line-rate",   true,  [](SimulatorOptions& o, const char* v) { return readRate(v, o.Faults.LongLineRate); }},
-    {"--long-line-length", true,  [](SimulatorOptions& o, const char* v) { return readCount(v, 1, o.Faults.LongLineLength); }},
-    {"--crlf",             false, [](SimulatorOptions& o, const char*) { return o.Faults.CrLf = true; }},
-    {"--unplug-after",     true,  [](SimulatorOptions& o, const char* v) { return readMilliseconds(v, o.Faults.UnplugAfterMs); }},
-    {"--reopen-after",     true,  [](SimulatorOptions& o, const char* v) { return readMilliseconds(v, o.Faults.ReopenAfterMs); }},
-    {"--help",             false, [](SimulatorOptions& o, const char*) { return o.Help = true; }},
-};
-// clang-format on
-
-const OptionRow* findOption(const char* name) {
-    for (const OptionRow& row : kOptions) {
-        if (std::strcmp(row.Name, name) == 0)
-            return &row;
-    }
-    return nullptr;
+bool readText(const std::string& text, std::string& value) {
+    value = text;
+    return !text.empty();
 }
+
+// An option with a value that the reader takes or refuses.
+void addValue(CLI::App& app, const std::string& name, const std::string& valueName,
+              const std::string& description, std::function<bool(const std::string&)> read) {
+    app.add_option_function<std::string>(
+           name,
+           [name, read](const std::string& value) {
+               if (!read(value))
+                   throw CLI::ValidationError(name, "bad value: " + value);
+           },
+           description)
+        ->type_name(valueName);
+}
+
+void describe(CLI::App& app, SimulatorOptions& o) {
+    FaultModes& f = o.Faults;
+    // clang-format off
+    addValue(app, "--port", "N", "port number N >= 1 (default 1)",
+             [&o](const std::string& v) { return readInteger(v, 1, o.PortNo); });
+    addValue(app, "--dir", "FOLDER", "folder that gets ports/COM<N> (default: where quorinmet looks)",
+             [&o](const std::string& v) { return readText(v, o.Folder); });
+    addValue(app, "--seed", "S", "seed of the measurement noise and the faults (default 1)",
+             [&o](const std::string& v) { return readCount(v, 0, o.Seed); });
+    addValue(app, "--duration", "SECONDS", "end by itself after this time",
+             [&o](const std::string& v) { return readMilliseconds(v, o.DurationMs); });
+    app.add_flag("--flood", o.Flood,
+                 "besides the answers, send read-back lines at the full line rate (11520 bytes/s, "
+                 "about 1200 lines/s) from the host's first line on");
+    addValue(app, "--trace", "FILE",
+             "write each line the host sends to FILE as \"<us> <line>\", us being the monotonic "
+             "clock in microseconds when its first byte was read",
+             [&o](const std::string& v) { return readText(v, o.TracePath); });
+    app.add_flag("--silent", f.Silent, "answer nothing (commands still take effect)")->group("Faults");
+    addValue(app, "--drop-rate", "R", "drop each line with probability R (0..1)",
+             [&f](const std::string& v) { return readRate(v, f.DropRate); });
+    addValue(app, "--garbage-rate", "R", "mix random bytes, NUL among them, into a line with probability R",
+             [&f](const std::string& v) { return readRate(v, f.GarbageRate); });
+    addValue(app, "--long-line-rate", "R", "send a line of 3000 characters before a line with probability R",
+             [&f](const std::string& v) { return readRate(v, f.LongLineRate); });
+    addValue(app, "--long-line-length", "N", "length of those lines (default 3000)",
+             [&f](const std::string& v) { return readCount(v, 1, f.LongLineLength); });
+    app.add_flag("--crlf", f.CrLf, "end lines with CR LF instead of CR")->group("Faults");
+    addValue(app, "--unplug-after", "SECONDS", "close the pseudo-terminal this long after each open",
+             [&f](const std::string& v) { return readMilliseconds(v, f.UnplugAfterMs); });
+    addValue(app, "--reopen-after", "SECONDS", "open a new one this long after the close and re-point the link",
+             [&f](const std::string& v) { return readMilliseconds(v, f.ReopenAfterMs); });
+    // clang-format on
+    for (const char* fault : {"--drop-rate", "--garbage-rate", "--long-line-rate",
+                              "--long-line-length", "--unplug-after", "--reopen-after"})
+        app.get_option(fault)->group("Faults");
+}
+
+constexpr const char* kDescription =
+    "Simulates the QuorinMet instrument on a pseudo-terminal and links it as FOLDER/ports/COM<N>.\n"
+    "Prints the pseudo-terminal's path on stdout (again after every reopen); runs until SIGINT\n"
+    "or SIGTERM and removes the link when it ends.";
+constexpr const char* kProgram = "quorinmet-sim";
 
 }  // namespace
 
+std::string simulatorUsage() {
+    SimulatorOptions unused;
+    CLI::App app{kDescription, kProgram};
+    describe(app, unused);
+    return app.help();
+}
+
 bool parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,
                            std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const char* name = std::strcmp(argv[i], "-h") == 0 ? "--help" : argv[i];
-        const OptionRow* row = findOption(name);
-        if (row == nullptr) {
-            error = std::string("unknown option ") + argv[i];
-            return false;
-        }
-        const char* value = nullptr;
-        if (row->TakesValue) {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (!row->Set(options, value)) {
-            error = std::string("bad value for ") + name + ": " + (value ? value : "");
-            return false;
-        }
+    CLI::App app{kDescription, kProgram};
+    describe(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        options.Help = true;
+    } catch (const CLI::ParseError& failure) {
+        error = failure.what();
+        return false;
     }
     return true;
 }

@@ -22,7 +22,7 @@ struct SimulatorOptions {
 };
 
 // The --help text.
-extern const char* const kSimulatorUsage;
+std::string simulatorUsage();
 
 // Reads the arguments after the program name; false with a message in error for an unknown
 // option, a missing value or a value out of range.

@@ -43,11 +43,11 @@ int main(int argc, char** argv) {
     SimulatorOptions options;
     std::string error;
     if (!parseSimulatorOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "quorinmet-sim: %s\n%s", error.c_str(), kSimulatorUsage);
+        std::fprintf(stderr, "quorinmet-sim: %s\n%s", error.c_str(), simulatorUsage().c_str());
         return 2;
     }
     if (options.Help) {
-        std::fputs(kSimulatorUsage, stdout);
+        std::fputs(simulatorUsage().c_str(), stdout);
         return 0;
     }
     installStopHandlers();
