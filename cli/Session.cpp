@@ -12,6 +12,7 @@
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "link/PortPath.h"
+#include "model/QuorinMetDataItem.h"
 #include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
 #include "platform/IniFile.h"
@@ -26,6 +27,23 @@ namespace {
 constexpr const char* kWindowProgram = "quorinmet";
 // Before the link watchdog (101 unanswered messages, about 2 s) would restart the link.
 constexpr uint32_t kFirstAnswerLimitMs = 1500;
+// The start-up writes of the whole table and a full pass of the fast polls take about 1 s.
+constexpr uint32_t kInStepLimitMs = 5000;
+
+// The instrument has taken every value of the table, and has answered for every variable that
+// is polled fast: a run starts from fresh read-backs, as the operator's would.
+bool inStep() {
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
+        const CQuorinMetDataItem& variable = *QuorinMetDevice.Items[i];
+        if ((variable.DwnlPriority & (kPriorityHi | kPriorityLo)) == 0)
+            continue;
+        if (variable.ChangeCount != variable.SyncCount)
+            return false;
+        if ((variable.DwnlPriority & kPriorityHi) != 0 && variable.Downloads == 0)
+            return false;
+    }
+    return true;
+}
 
 // True when the file reads as a data set: readable, with a section for a variable of the table.
 bool loadsAsDataSet(const std::string& path) {
@@ -98,14 +116,15 @@ ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
         Commands.LoadDataSet(dataSet);
     if (!waitForAnswer)
         return kExitDone;
-    switch (cycleUntil([] { return QuorinMetDevice.RxCount > 0; }, kFirstAnswerLimitMs)) {
-        case CycleEnd::Done:
-            return kExitDone;
-        case CycleEnd::Interrupted:
-            return kExitInterrupted;
-        case CycleEnd::TimedOut:
-            break;
-    }
+    // A first line soon, then the whole table in step: a silent instrument is told apart before
+    // the watchdog restarts the link.
+    CycleEnd waited = cycleUntil([] { return QuorinMetDevice.RxCount > 0; }, kFirstAnswerLimitMs);
+    if (waited == CycleEnd::Done)
+        waited = cycleUntil(inStep, kInStepLimitMs);
+    if (waited == CycleEnd::Done)
+        return kExitDone;
+    if (waited == CycleEnd::Interrupted)
+        return kExitInterrupted;
     reportError("the instrument on " + portDevicePath(Settings.ComPortNo) + " does not answer");
     return kExitSilent;
 }

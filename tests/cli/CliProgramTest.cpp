@@ -1,0 +1,309 @@
+// quorinmet-cli against the quorinmet-sim program: each subcommand's main path, its errors and an
+// interrupted C-V run, checked by exit code, output, result files and the wire trace.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/ChildProcess.h"
+#include "../platform/TempFolder.h"
+#include "platform/CNumeric.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartLimit = 5s;
+constexpr auto kRunLimit = 60s;
+constexpr auto kPollInterval = 20ms;
+
+// Short settling and a few steps, so that a whole run takes a few seconds. The settling spans a
+// pass of the fast polls: only then has the ISetMin floor lifted the current after the ambient
+// settling, and a C-V run steps from there.
+const std::string kQuickDataSet =
+    "[Settling]\r\nValue=0.300\r\n[ISetMax]\r\nValue=10.0\r\n[DeltaISet]\r\nValue=2.5\r\n";
+// A run of many steps, to be interrupted.
+const std::string kLongDataSet = "[Settling]\r\nValue=0.300\r\n[ISetMax]\r\nValue=1000.0\r\n";
+// Settling long enough for fresh read-backs: the step to 5 mA passes 1 mW in the 100 Ohm heater
+// and trips.
+const std::string kTripDataSet =
+    "[Settling]\r\nValue=0.600\r\n[ISetMax]\r\nValue=10.0\r\n[PLoadMax]\r\nValue=1\r\n";
+// Settling long enough for the heater's resistance to be read.
+const std::string kAmbientDataSet = "[Settling]\r\nValue=0.600\r\n";
+
+struct Outcome {
+    int ExitCode = -1;
+    std::string Output;    // stdout
+    std::string Messages;  // stderr
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The copy of quorinmet-cli in a folder of its own, with quorinmet-sim on its port.
+class CliProgram : public ::testing::Test {
+protected:
+    TempFolder Folder;
+    ChildProcess Simulator;
+    std::string Program;
+    std::string SlavePath;
+    static constexpr const char* kPortNo = "4";
+
+    void SetUp() override {
+        // The program finds ports/COM<n> and quorinmet.ini beside itself.
+        Program = Folder.file("quorinmet-cli");
+        std::filesystem::copy_file(QUORINMET_CLI_EXECUTABLE, Program);
+    }
+
+    void startSimulator(std::vector<std::string> faults = {}) {
+        std::vector<std::string> arguments = {"--dir", Folder.Path, "--port",
+                                              kPortNo, "--trace",   Folder.file("wire.trace")};
+        arguments.insert(arguments.end(), faults.begin(), faults.end());
+        ASSERT_TRUE(Simulator.start(QUORINMET_SIM_EXECUTABLE, arguments));
+        SlavePath = Simulator.readLine(kStartLimit);
+        ASSERT_EQ(SlavePath.rfind("/dev/pts/", 0), 0u);
+    }
+
+    // Starts the program; its stderr goes to a file, as a script's log would take it.
+    void start(ChildProcess& cli, const std::vector<std::string>& arguments) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"",
+                                          Program};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(cli.start("/bin/sh", shell, {"QUORINMET_CLI_ERR=" + Folder.file("err.txt")},
+                              Folder.Path));
+    }
+
+    Outcome finish(ChildProcess& cli) {
+        Outcome outcome;
+        for (std::string line = cli.readLine(kRunLimit); !line.empty();
+             line = cli.readLine(kRunLimit))
+            outcome.Output += line + "\n";
+        outcome.ExitCode = cli.waitForExit(kRunLimit);
+        outcome.Messages = readBytes(Folder.file("err.txt"));
+        return outcome;
+    }
+
+    Outcome run(const std::vector<std::string>& arguments) {
+        ChildProcess cli;
+        start(cli, arguments);
+        return finish(cli);
+    }
+
+    std::string dataSet(const std::string& text) {
+        writeBytes(Folder.file("run.dsf"), text);
+        return Folder.file("run.dsf");
+    }
+
+    // The lines the host sent, from the simulator's trace ("<microseconds> <line>").
+    std::vector<std::string> sentLines() {
+        std::vector<std::string> lines;
+        for (const std::string& entry : linesOf(readBytes(Folder.file("wire.trace"))))
+            lines.push_back(entry.substr(entry.find(' ') + 1));
+        return lines;
+    }
+};
+
+// The value of "key": <number> in a one-line JSON object; NaN when missing.
+double jsonNumber(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos)
+        return std::nan("");
+    return platform::parseDecimal(json.c_str() + at + key.size() + 4);
+}
+
+std::string jsonText(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": \"");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + key.size() + 5;
+    return json.substr(start, json.find('"', start) - start);
+}
+
+// The first file of the "files" list.
+std::string firstFile(const std::string& json) {
+    const size_t at = json.find("\"files\": [\"");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + 11;
+    return json.substr(start, json.find('"', start) - start);
+}
+
+TEST_F(CliProgram, GetPrintsTheInstrumentsAnswersInTheTablesUnits) {
+    startSimulator();
+    const Outcome plain = run({"get", "--port", kPortNo, "ISet", "RDc"});
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Messages;
+    const std::vector<std::string> lines = linesOf(plain.Output);
+    ASSERT_EQ(lines.size(), 2u) << plain.Output;
+    EXPECT_EQ(lines[0], "ISet=2.5");
+    EXPECT_EQ(lines[1].rfind("RDc=", 0), 0u);
+
+    const Outcome json = run({"get", "--device", SlavePath, "--json", "RDc"});
+    ASSERT_EQ(json.ExitCode, 0) << json.Messages;
+    // The simulated heater is 100 Ohm at ambient temperature.
+    EXPECT_NEAR(jsonNumber(json.Output, "RDc"), 100.0, 2.0) << json.Output;
+}
+
+TEST_F(CliProgram, SetWritesTheScaledValueToTheInstrument) {
+    startSimulator();
+    const Outcome outcome = run({"set", "--port", kPortNo, "ISet=12.5", "GenFreq=30"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    const std::vector<std::string> sent = sentLines();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "ISet=125"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "GenFreq=30"), sent.end());
+}
+
+TEST_F(CliProgram, AmbientPrintsTheAmbientResistance) {
+    startSimulator();
+    const Outcome outcome =
+        run({"ambient", "--port", kPortNo, "--dataset", dataSet(kAmbientDataSet), "--json"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    EXPECT_EQ(jsonText(outcome.Output, "end"), "completed");
+    EXPECT_NEAR(jsonNumber(outcome.Output, "RAmb"), 100.0, 2.0) << outcome.Output;
+}
+
+TEST_F(CliProgram, CvWritesTheRecordFileIntoTheOutputFolderAndSummarisesIt) {
+    startSimulator();
+    std::filesystem::create_directory(Folder.file("out"));
+    const Outcome outcome = run({"cv", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet),
+                                 "--out", Folder.file("out"), "--json"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    EXPECT_EQ(jsonText(outcome.Output, "end"), "completed");
+    const std::string file = firstFile(outcome.Output);
+    EXPECT_EQ(file.rfind(Folder.file("out/record_0001_"), 0), 0u) << outcome.Output;
+    // 2.5 mA up to 10 mA in steps of 2.5: four samples under the header.
+    EXPECT_EQ(jsonNumber(outcome.Output, "samples"), 4.0);
+    EXPECT_EQ(linesOf(readBytes(file)).size(), 5u);
+    // Not a terminal: plain progress lines with the elapsed time and the estimate.
+    EXPECT_NE(outcome.Messages.find("elapsed 0:0"), std::string::npos) << outcome.Messages;
+    EXPECT_NE(outcome.Messages.find("left"), std::string::npos);
+
+    // Without --json the path alone; the record index goes on from the settings file.
+    const Outcome again =
+        run({"cv", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet), "--out", Folder.Path});
+    ASSERT_EQ(again.ExitCode, 0) << again.Messages;
+    EXPECT_EQ(again.Output.rfind(Folder.file("record_0002_"), 0), 0u) << again.Output;
+}
+
+TEST_F(CliProgram, TransientWritesTheTransientFile) {
+    startSimulator();
+    const Outcome outcome =
+        run({"transient", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet), "--json"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    EXPECT_EQ(jsonText(outcome.Output, "end"), "completed");
+    const std::string file = firstFile(outcome.Output);
+    EXPECT_EQ(file.rfind(Folder.file("trans_0001_"), 0), 0u) << outcome.Output;
+    const std::vector<std::string> lines = linesOf(readBytes(file));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ISense\tVSense\tIAc\tVAc\tRDc\tRAc\tPLoad\tTime\t\r");
+    EXPECT_EQ(static_cast<double>(lines.size() - 1), jsonNumber(outcome.Output, "samples"));
+}
+
+TEST_F(CliProgram, TripEndsTheRunWithItsOwnCodeAndKeepsTheSamples) {
+    startSimulator();
+    const Outcome outcome =
+        run({"cv", "--port", kPortNo, "--dataset", dataSet(kTripDataSet), "--json"});
+    EXPECT_EQ(outcome.ExitCode, 5) << outcome.Messages;
+    EXPECT_EQ(jsonText(outcome.Output, "end"), "tripped");
+    EXPECT_TRUE(std::filesystem::is_regular_file(firstFile(outcome.Output))) << outcome.Output;
+}
+
+TEST_F(CliProgram, MonitorPrintsTheTrafficUntilInterrupted) {
+    startSimulator();
+    ChildProcess cli;
+    start(cli, {"monitor", "--port", kPortNo, "--filter", "ISet"});
+    // The start-up writes ISet; the instrument echoes it.
+    const std::string sent = cli.readLine(kStartLimit);
+    const std::string echoed = cli.readLine(kStartLimit);
+    EXPECT_NE(sent.find(" > ISet=25"), std::string::npos) << sent;
+    EXPECT_NE(echoed.find(" < ISet=25"), std::string::npos) << echoed;
+    ASSERT_TRUE(cli.signal(SIGTERM));
+    EXPECT_EQ(cli.waitForExit(kRunLimit), 0);
+}
+
+struct ErrorCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    const char* Message;  // a part of what stderr says
+};
+
+std::ostream& operator<<(std::ostream& out, const ErrorCase& c) {
+    return out << c.Name;
+}
+
+class CliErrors : public CliProgram, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(CliErrors, EndWithTheirCodeAndSayWhy) {
+    const ErrorCase& c = GetParam();
+    startSimulator({"--silent"});
+    writeBytes(Folder.file("not-a-data-set.dsf"), "[Nothing]\r\nValue=1\r\n");
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.Arguments)
+        arguments.push_back(argument == "SILENT_PORT" ? kPortNo : argument);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.ExitCode, c.ExitCode) << outcome.Messages;
+    EXPECT_NE(outcome.Messages.find(c.Message), std::string::npos) << outcome.Messages;
+    EXPECT_TRUE(outcome.Output.empty()) << outcome.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliErrors,
+    ::testing::Values(
+        ErrorCase{"NoSuchPort", {"cv", "--device", "/dev/nonexistent-port"}, 3, "cannot open"},
+        ErrorCase{"SilentInstrument", {"cv", "--port", "SILENT_PORT"}, 4, "does not answer"},
+        ErrorCase{"MissingDataSet", {"cv", "--dataset", "missing.dsf"}, 6, "data set"},
+        ErrorCase{
+            "ForeignDataSet", {"get", "--dataset", "./not-a-data-set.dsf", "ISet"}, 6, "data set"},
+        ErrorCase{"UnwritableOutput", {"transient", "--out", "/proc"}, 6, "cannot write"},
+        ErrorCase{"UnknownOption", {"cv", "--bogus"}, 2, "bogus"},
+        ErrorCase{"PortAndDevice", {"cv", "--port", "4", "--device", "/dev/null"}, 2, "excludes"},
+        ErrorCase{"UnknownVariable", {"get", "NoSuchName"}, 2, "NoSuchName"},
+        ErrorCase{"NotANumber", {"set", "ISet=2,5"}, 2, "not a number"},
+        ErrorCase{"TableOnlyVariable", {"set", "RAmb=100"}, 2, "not written"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.Name; });
+
+TEST_F(CliProgram, InterruptStopsTheRunTellsTheInstrumentAndKeepsTheSamples) {
+    startSimulator();
+    ChildProcess cli;
+    start(cli, {"cv", "--port", kPortNo, "--dataset", dataSet(kLongDataSet), "--json"});
+    // A few steps in: the current has been raised above its start value.
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    auto raised = [this] {
+        for (const std::string& line : sentLines())
+            if (line == "ISet=75")
+                return true;
+        return false;
+    };
+    while (!raised() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kPollInterval);
+    ASSERT_TRUE(raised());
+    ASSERT_TRUE(cli.signal(SIGINT));
+    const Outcome outcome = finish(cli);
+    EXPECT_EQ(outcome.ExitCode, 130) << outcome.Messages;
+    EXPECT_EQ(jsonText(outcome.Output, "end"), "stopped");
+
+    // The STOP's set point went out after the highest one.
+    const std::vector<std::string> sent = sentLines();
+    const auto highest = std::find(sent.begin(), sent.end(), "ISet=75");
+    EXPECT_NE(std::find(highest, sent.end(), "ISet=0"), sent.end());
+
+    const std::string file = firstFile(outcome.Output);
+    const std::vector<std::string> lines = linesOf(readBytes(file));
+    EXPECT_GE(lines.size(), 3u) << file;
+    EXPECT_EQ(static_cast<double>(lines.size() - 1), jsonNumber(outcome.Output, "samples"));
+}
+
+}  // namespace
