@@ -14,6 +14,7 @@
 #include "store/SettingsFile.h"
 #include "ui/PortDevice.h"
 #include "ui/Text1252.h"
+#include "ui/TrafficMonitor.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
@@ -119,4 +120,12 @@ void TForm1::Button1Click() {
 void TForm1::Button5Click() {
     Controller.EditHoldOff = 0;
     ShowSettings();
+}
+
+void TForm1::TrafficButtonClick() {
+    if (Traffic == nullptr)
+        Traffic = new TrafficMonitor(this);
+    Traffic->show();
+    Traffic->raise();
+    Traffic->activateWindow();
 }

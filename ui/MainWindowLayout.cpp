@@ -152,6 +152,8 @@ void TForm1::createConfigPage() {
     CheckBox3 = makeCheckBox(page, "CheckBox3", "LoadDataSet", 16, 322);
     Button1 = makeButton(page, "Button1", "Apply", 16, 580);
     Button5 = makeButton(page, "Button5", "Cancel", 104, 580);
+    TrafficButton = makeButton(page, "TrafficButton", "Traffic Monitor...",
+                               QRect(360, 580, 130, kButtonHeight));
     EditColour = Edit1->palette().color(QPalette::Base);
     const ConfigExtras extras = addConfigExtras(page);
     LinkReasonLabel = extras.LinkReason;

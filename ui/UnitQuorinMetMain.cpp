@@ -103,12 +103,19 @@ void TForm1::connectHandlers() {
     connect(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
 
     const std::pair<QPushButton*, void (TForm1::*)()> clicks[] = {
-        {Button1, &TForm1::Button1Click},   {Button5, &TForm1::Button5Click},
-        {Button4, &TForm1::Button4Click},   {Button6, &TForm1::Button6Click},
-        {Button7, &TForm1::Button7Click},   {Button8, &TForm1::Button8Click},
-        {Button9, &TForm1::Button9Click},   {Button2, &TForm1::Button2Click},
-        {Button3, &TForm1::Button3Click},   {Button10, &TForm1::Button10Click},
-        {Button11, &TForm1::Button11Click}, {Button12, &TForm1::Button12Click},
+        {Button1, &TForm1::Button1Click},
+        {Button5, &TForm1::Button5Click},
+        {TrafficButton, &TForm1::TrafficButtonClick},
+        {Button4, &TForm1::Button4Click},
+        {Button6, &TForm1::Button6Click},
+        {Button7, &TForm1::Button7Click},
+        {Button8, &TForm1::Button8Click},
+        {Button9, &TForm1::Button9Click},
+        {Button2, &TForm1::Button2Click},
+        {Button3, &TForm1::Button3Click},
+        {Button10, &TForm1::Button10Click},
+        {Button11, &TForm1::Button11Click},
+        {Button12, &TForm1::Button12Click},
     };
     for (const auto& [button, handler] : clicks)
         connect(button, &QPushButton::clicked, this,

@@ -28,6 +28,7 @@ class QTextBrowser;
 class QTimer;
 class TQuorinMetVarFrame;
 class TickTrace;
+class TrafficMonitor;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -66,6 +67,7 @@ public:
     QLabel* LinkReasonLabel = nullptr;     // why the link is down
     QLabel* SettingsPathLabel = nullptr;   // full path of the settings file
     QLabel* ResultsFolderLabel = nullptr;  // where result files go
+    QPushButton* TrafficButton = nullptr;
     // DataSet page.
     QTableWidget* StringGrid1 = nullptr;
     QPushButton* Button4 = nullptr;
@@ -89,6 +91,8 @@ public:
     QTextBrowser* RichEdit1 = nullptr;
     QTimer* Timer1 = nullptr;
     LinkStatusBar* StatusBar = nullptr;
+    // The traffic monitor window, made when first opened.
+    TrafficMonitor* Traffic = nullptr;
     // Gaps between ticks, recorded only when QUORINMET_TICK_TRACE names a file.
     std::unique_ptr<TickTrace> TickGaps;
 
@@ -126,6 +130,7 @@ public:
     void Edit1KeyPress();
     void Button1Click();
     void Button5Click();
+    void TrafficButtonClick();
     void StringGrid1SelectCell(int col, int row);
     void StringGrid1KeyDown(int key);
     void Button4Click();

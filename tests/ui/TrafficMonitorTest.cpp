@@ -1,0 +1,136 @@
+// The traffic monitor window: opened from the Config page, it lists the link's lines, filters,
+// pauses, clears and saves them, and watches the link only while it is open.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "UiFixture.h"
+#include "link/LinkLines.h"
+#include "store/SettingsFile.h"
+#include "ui/TrafficMonitor.h"
+#include "ui/UnitQuorinMetMain.h"
+
+namespace {
+
+class TrafficMonitorTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        Form = std::make_unique<TForm1>();
+        Form->Timer1->stop();
+        QTest::mouseClick(Form->TrafficButton, Qt::LeftButton);
+        ASSERT_NE(Form->Traffic, nullptr);
+        Monitor = Form->Traffic;
+        Controller.PortOpenedUs = 1'000'000;
+    }
+
+    void TearDown() override {
+        Form.reset();
+        QuorinMetVars.IniFile.reset();
+        UiFixture::TearDown();
+    }
+
+    static void line(std::string_view text, LineDirection direction, uint64_t us) {
+        LinkLines.Notify(LinkLine{direction, us, text, false});
+    }
+
+    QStringList shownLines() const { return Monitor->shownText().split('\n', Qt::SkipEmptyParts); }
+
+    std::unique_ptr<TForm1> Form;
+    TrafficMonitor* Monitor = nullptr;
+};
+
+TEST_F(TrafficMonitorTest, OpensFromTheConfigPageAndListsTheLinesInTheirColours) {
+    EXPECT_EQ(Form->TrafficButton->parentWidget(), Form->TabSheet1);
+    EXPECT_EQ(Form->TrafficButton->text(), "Traffic Monitor...");
+    EXPECT_TRUE(Monitor->isVisible());
+    EXPECT_EQ(Monitor->Filter->accessibleName(), "Variable");
+
+    line("ISet=25", LineDirection::Sent, 1'020'000);
+    line(std::string_view("ISet=25\0", 8), LineDirection::Received, 1'022'500);
+    Monitor->redraw();
+    ASSERT_EQ(shownLines(), (QStringList{"    20.000 > ISet=25", "    22.500 < ISet=25\\x00"}));
+    const QTextBlock first = Monitor->Lines->document()->firstBlock();
+    const QColor sent = first.begin().fragment().charFormat().foreground().color();
+    const QColor received = first.next().begin().fragment().charFormat().foreground().color();
+    EXPECT_NE(sent, received);
+    EXPECT_TRUE(Monitor->Counts->text().contains("1 with bytes that are not text"))
+        << Monitor->Counts->text().toStdString();
+}
+
+TEST_F(TrafficMonitorTest, FilterShowsTheLinesNamingTheVariableOnly) {
+    line("ISet=25", LineDirection::Sent, 1'000'000);
+    line("ISetMin=25", LineDirection::Received, 1'000'000);
+    line("RDc?", LineDirection::Sent, 1'000'000);
+    Monitor->redraw();
+    QTest::keyClicks(Monitor->Filter, "ISet");
+    EXPECT_EQ(shownLines(), QStringList{"     0.000 > ISet=25"});
+    Monitor->Filter->clear();
+    EXPECT_EQ(shownLines().size(), 3);
+}
+
+TEST_F(TrafficMonitorTest, PauseHoldsTheViewWhileTheLinesAreStillKept) {
+    QTest::mouseClick(Monitor->Pause, Qt::LeftButton);
+    line("HVSet?", LineDirection::Sent, 1'000'000);
+    Monitor->redraw();
+    EXPECT_TRUE(shownLines().isEmpty());
+    QTest::mouseClick(Monitor->Pause, Qt::LeftButton);
+    EXPECT_EQ(shownLines().size(), 1);
+}
+
+TEST_F(TrafficMonitorTest, ClearEmptiesTheViewAndTheCounts) {
+    LinkLines.Notify(LinkLine{LineDirection::Received, 1'000'000, "x", true});
+    Monitor->redraw();
+    QTest::mouseClick(Monitor->Clear, Qt::LeftButton);
+    EXPECT_TRUE(shownLines().isEmpty());
+    EXPECT_TRUE(Monitor->Counts->text().startsWith("0 lines kept of 0, 0 cut"));
+}
+
+TEST_F(TrafficMonitorTest, SaveWritesTheShownLinesToATextFile) {
+    line("ISet=25", LineDirection::Sent, 1'000'000);
+    line("ISense=25", LineDirection::Received, 1'001'000);
+    Monitor->redraw();
+    QTemporaryDir folder;
+    const QString file = folder.filePath("traffic.txt");
+    Monitor->SaveDialog = [&file] { return file; };
+    QTest::mouseClick(Monitor->Save, Qt::LeftButton);
+    std::ifstream in(file.toStdString());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "     0.000 > ISet=25\n     1.000 < ISense=25\n");
+
+    Monitor->SaveDialog = [&folder] { return folder.filePath("no-such-folder/traffic.txt"); };
+    QTest::mouseClick(Monitor->Save, Qt::LeftButton);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Errors[0].startsWith("Unable to write to"));
+}
+
+TEST_F(TrafficMonitorTest, ClosedItDoesNotWatchTheLink) {
+    EXPECT_FALSE(LinkLines.Empty());
+    Monitor->close();
+    EXPECT_TRUE(LinkLines.Empty());
+    QTest::mouseClick(Form->TrafficButton, Qt::LeftButton);
+    EXPECT_EQ(Form->Traffic, Monitor) << "the same window opens again";
+    EXPECT_FALSE(LinkLines.Empty());
+}
+
+TEST_F(TrafficMonitorTest, KeepsTheLastTenThousandLines) {
+    for (int i = 0; i < 10'050; ++i)
+        line(std::to_string(i), LineDirection::Received, 1'000'000);
+    Monitor->redraw();
+    const QStringList lines = shownLines();
+    ASSERT_EQ(lines.size(), 10'000);
+    EXPECT_TRUE(lines.front().endsWith("< 50"));
+    EXPECT_TRUE(lines.back().endsWith("< 10049"));
+}
+
+}  // namespace

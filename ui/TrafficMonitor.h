@@ -1,0 +1,56 @@
+// The traffic monitor: a window listing the lines the link sends and receives.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "control/TrafficLog.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+// Keeps the last 10,000 lines while it is shown and draws the new ones at most ten times a
+// second; hidden, it does not watch the link at all. Sent lines are drawn in one colour,
+// received ones in another; bytes that are not text are shown escaped.
+class TrafficMonitor : public QWidget {
+public:
+    explicit TrafficMonitor(QWidget* parent = nullptr);
+
+    static constexpr int kRedrawMs = 100;
+
+    QLineEdit* Filter = nullptr;
+    QCheckBox* Pause = nullptr;
+    QCheckBox* WallClock = nullptr;
+    QPushButton* Clear = nullptr;
+    QPushButton* Save = nullptr;
+    QLabel* Counts = nullptr;
+    QPlainTextEdit* Lines = nullptr;
+
+    // The save dialog: the chosen file's name, or empty when cancelled. Tests replace it.
+    std::function<QString()> SaveDialog;
+
+    // Draws what arrived since the last redraw (the timer calls it).
+    void redraw();
+    // The lines the view shows (the filter applied), in their text form, one per line.
+    QString shownText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void rebuild();
+    void appendFrom(size_t first);
+    void saveToFile();
+    void showCounts();
+
+    TrafficLog Log;
+    QTimer* RedrawTimer = nullptr;
+    // Lines of the log, counted as TrafficLog::added() counts them, already drawn.
+    uint64_t Drawn = 0;
+};
