@@ -127,11 +127,11 @@ ExitCode exitCodeOf(const RunFollower& run) {
 
 ExitCode runMeasurement(const CliOptions& options) {
     const Measurement measurement = measurementOf(options.Command);
+    RunFollower run(measurement);
     if (!Commands.StartMeasurement(measurement)) {
-        reportError("the instrument is busy with a process");
+        reportError("a process is still running");
         return kExitSilent;
     }
-    RunFollower run(measurement);
     ProgressView progress(isatty(STDERR_FILENO) == 1);
     const uint32_t startMs = platform::monotonicTickCount();
     auto elapsed = [startMs] { return platform::monotonicTickCount() - startMs; };
@@ -139,21 +139,13 @@ ExitCode runMeasurement(const CliOptions& options) {
         [&] {
             progress.show(measurement == Measurement::AmbientRes ? -1 : Variables.Progress.Value,
                           elapsed(), doing());
-            return run.observe();
+            return run.ended();
         },
         0);
     progress.finish();
 
     if (cycled == CycleEnd::Interrupted) {
-        run.End = RunEnd::Stopped;
-        run.Samples = QuorinMetDevice.Items[0]->HistoryCount;
-        const std::string file = Commands.StopKeepingSamples();
-        if (!file.empty()) {
-            if (std::filesystem::is_regular_file(file))
-                run.ResultFile = file;
-            else
-                run.ResultFileFailed = true;
-        }
+        Commands.StopKeepingSamples();
         if (cycleUntil(stopDelivered, kStopLimitMs, true) != CycleEnd::Done)
             reportError("the instrument may not have been told to stop");
     }

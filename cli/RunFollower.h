@@ -1,5 +1,4 @@
-// Follows one measurement run through the shared records, as the window's progress bar and
-// process boxes do, and tells how it ended.
+// Follows one measurement run by its announcements and tells how it ended.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +9,28 @@
 
 class RunFollower {
 public:
-    // Call right after the run was started.
+    // Watches the runs from now on; make it before the run starts.
     explicit RunFollower(Measurement measurement);
+    ~RunFollower();
+    RunFollower(const RunFollower&) = delete;
+    RunFollower& operator=(const RunFollower&) = delete;
 
-    // Looks at the records after a tick; true once the run is over.
-    bool observe();
+    // True once the run has ended.
+    bool ended() const { return Ended; }
 
     Measurement Run;
     RunEnd End = RunEnd::Completed;
     // The result file the run wrote, as named in the settings; empty when none was written.
     std::string ResultFile;
-    // A result file was named but could not be written.
+    // A result file was named but could not be created.
     bool ResultFileFailed = false;
+    // The samples taken, the rows of the result file.
     int32_t Samples = 0;
 
 private:
+    void onRunEvent(const RunEvent& event);
+
     int32_t RecordIdxAtStart;
-    bool Tripped = false;
+    bool Ended = false;
+    int Subscription = 0;
 };

@@ -53,6 +53,13 @@ void announceLeftRun(int32_t before, int32_t after) {
         announceRunEnded(*run, RunEnd::Stopped);
 }
 
+// Stop's change of the records: the low-level machine to STOP, the high-level one idle.
+void stopMachines() {
+    QuorinMetDevice.LowState = kLowStop;
+    QuorinMetDevice.LowDelay = 0;
+    QuorinMetDevice.HighState = kHighIdle;
+}
+
 }  // namespace
 
 bool CQuorinMetCommands::reportingErrors(const std::function<void()>& command) {
@@ -76,22 +83,23 @@ void CQuorinMetCommands::Start(int lowItem, int highItem) {
 
 void CQuorinMetCommands::Stop() {
     const int32_t before = QuorinMetDevice.HighState;
-    QuorinMetDevice.LowState = kLowStop;
-    QuorinMetDevice.LowDelay = 0;
-    QuorinMetDevice.HighState = kHighIdle;
+    stopMachines();
     announceLeftRun(before, kHighIdle);
 }
 
 std::string CQuorinMetCommands::StopKeepingSamples() {
-    const int32_t state = QuorinMetDevice.HighState;
-    const bool cv = state >= kHighCvStart && state <= kHighCvWrite;
-    const bool transient = state >= kHighTransient && state <= kHighTransientEnd;
-    std::string file;
-    if (cv || transient) {
-        WriteDataFile(QuorinMetDevice, "", transient ? 1 : 0, Controller.DateTimeStamp);
-        file = transient ? Settings.TransientFile : Settings.RecordFile;
+    const std::optional<RunKind> run = runOfState(QuorinMetDevice.HighState);
+    if (!run || *run == RunKind::AmbientRes) {
+        Stop();
+        return {};
     }
-    Stop();
+    const int32_t transient = *run == RunKind::Transient ? 1 : 0;
+    std::string file;
+    if (WriteDataFile(QuorinMetDevice, "", transient, Controller.DateTimeStamp))
+        file = transient != 0 ? Settings.TransientFile : Settings.RecordFile;
+    stopMachines();
+    // Announced here rather than by Stop: the end of this run carries its file.
+    announceRunEnded(*run, RunEnd::Stopped, file);
     return file;
 }
 

@@ -26,8 +26,9 @@ public:
     // Stop: the low-level machine to STOP, the high-level one idle.
     void Stop();
     // Stop, keeping what the run has recorded: a C-V or transient run that was going first gets
-    // its result file with the samples taken so far, named as its own end would name it. The
-    // file's name, or empty when no such run was going.
+    // its result file with the samples taken so far, named as its own end would name it, and
+    // ends as stopped with that file. The file's name, or empty when no such run was going or
+    // the file could not be created.
     std::string StopKeepingSamples();
     // A measurement button: starts the run only while both machines are shown idle; false when
     // it did not start.

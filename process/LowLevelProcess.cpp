@@ -38,12 +38,12 @@ int32_t countDownWait(int32_t wait, int32_t elapsed) {
     return left > kMaxWait ? kMaxWait : static_cast<int32_t>(left);
 }
 
-}  // namespace
-
-bool SafetyLimitExceeded() {
+bool safetyLimitExceeded() {
     const CQuorinMetVariables& v = Variables;
     return v.ISense.Value > v.ISetMax.Value || v.PLoad.Value > v.PLoadMax.Value;
 }
+
+}  // namespace
 
 void StepLowLevel(CQuorinMetDevice& device) {
     CLowLevelScratch& s = LowLevelScratch;
@@ -53,7 +53,7 @@ void StepLowLevel(CQuorinMetDevice& device) {
     s.LowElapsed = static_cast<int32_t>(now - s.LowLastTick);
     s.LowLastTick = now;
 
-    if (device.LowState != kLowIdle && SafetyLimitExceeded()) {
+    if (device.LowState != kLowIdle && safetyLimitExceeded()) {
         device.LowState = kLowStop;
         device.LowDelay = 0;
         s.StopCause = RunEnd::Tripped;

@@ -24,8 +24,5 @@ public:
 
 extern CLowLevelScratch LowLevelScratch;
 
-// The safety trip's condition: ISense above ISetMax or PLoad above PLoadMax.
-bool SafetyLimitExceeded();
-
 // One step of the low-level machine: time keeping, safety trip, wait count-down, state action.
 void StepLowLevel(CQuorinMetDevice& device);

@@ -16,6 +16,7 @@
 #include "../platform/ChildProcess.h"
 #include "../platform/TempFolder.h"
 #include "platform/CNumeric.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -186,6 +187,12 @@ TEST_F(CliProgram, CvWritesTheRecordFileIntoTheOutputFolderAndSummarisesIt) {
     // 2.5 mA up to 10 mA in steps of 2.5: four samples under the header.
     EXPECT_EQ(jsonNumber(outcome.Output, "samples"), 4.0);
     EXPECT_EQ(linesOf(readBytes(file)).size(), 5u);
+    // The table of the run's start beside it: the data set's settings, as loaded.
+    const std::string snapshot = file.substr(0, file.size() - 4) + ".dsf";
+    EXPECT_NE(outcome.Output.find(snapshot), std::string::npos) << outcome.Output;
+    const platform::IniFile table(snapshot);
+    EXPECT_EQ(table.ReadString("ISetMax", "Value", ""), "10.0");
+    EXPECT_EQ(table.ReadString("Settling", "Value", ""), "0.300");
     // Not a terminal: plain progress lines with the elapsed time and the estimate.
     EXPECT_NE(outcome.Messages.find("elapsed 0:0"), std::string::npos) << outcome.Messages;
     EXPECT_NE(outcome.Messages.find("left"), std::string::npos);
@@ -304,6 +311,8 @@ TEST_F(CliProgram, InterruptStopsTheRunTellsTheInstrumentAndKeepsTheSamples) {
     const std::vector<std::string> lines = linesOf(readBytes(file));
     EXPECT_GE(lines.size(), 3u) << file;
     EXPECT_EQ(static_cast<double>(lines.size() - 1), jsonNumber(outcome.Output, "samples"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file.substr(0, file.size() - 4) + ".dsf"))
+        << "the stopped run's table beside its file";
 }
 
 }  // namespace
