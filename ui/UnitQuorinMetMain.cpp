@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <cstdlib>
 
 #include "control/Commands.h"
 #include "platform/TickCount.h"
@@ -81,6 +82,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CheckBox3->setChecked(Settings.LoadDataSet != 0);
     loadAboutText();
     Timer1->start();
+    // For measuring what the monitor costs (scripts/perf/window.sh): open from the start.
+    if (std::getenv("QUORINMET_TRAFFIC_MONITOR") != nullptr)
+        TrafficButtonClick();
 }
 
 TForm1::~TForm1() {

@@ -5,6 +5,8 @@
 #   scripts/perf/window.sh [STARTS] [SECONDS]
 # Uses the Release build in build-perf (QUORINMET_PERF_BUILD overrides); run copies the two
 # programs into a scratch folder, so ports/, quorinmet.ini and result files stay there.
+# QUORINMET_PERF_SIM_ARGS adds simulator options (e.g. --flood); QUORINMET_TRAFFIC_MONITOR=1 in
+# the environment makes the window open its traffic monitor at start.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -39,7 +41,8 @@ monotonic_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
 
 start_simulator() {  # trace file
   rm -f "$work/ports/COM$port"
-  "$work/quorinmet-sim" --port "$port" --trace "$1" > /dev/null &
+  # shellcheck disable=SC2086 # the extra options are words
+  "$work/quorinmet-sim" --port "$port" --trace "$1" ${QUORINMET_PERF_SIM_ARGS:-} > /dev/null &
   sim_pid=$!
   for _ in $(seq 100); do [ -e "$work/ports/COM$port" ] && break; sleep 0.05; done
 }
