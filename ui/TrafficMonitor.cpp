@@ -6,20 +6,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
-#include <QTextBlock>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <fstream>
 
 #include "control/Controller.h"
 #include "ui/ErrorBox.h"
+#include "ui/TrafficLines.h"
 
 namespace {
 
-const QColor kSentColour(0, 0, 160);
-const QColor kReceivedColour(0, 110, 0);
 constexpr int kWidth = 720;
 constexpr int kHeight = 480;
 
@@ -53,12 +52,17 @@ TrafficMonitor::TrafficMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     Save = makeButton(this, "Save", "Save...");
     Counts = new QLabel(this);
     Counts->setObjectName("Counts");
-    Lines = new QPlainTextEdit(this);
+    // Its text changes with every redraw; a fixed height and an ignored width keep that from
+    // laying the window out again each time.
+    Counts->setTextFormat(Qt::PlainText);
+    Counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Model = new TrafficLines(Log, this);
+    Lines = new QListView(this);
     Lines->setObjectName("Lines");
     Lines->setAccessibleName("Traffic");
-    Lines->setReadOnly(true);
-    Lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Lines->setMaximumBlockCount(static_cast<int>(TrafficLog::kCapacity));
+    Lines->setModel(Model);
+    // One height for every row: the view places rows without measuring each.
+    Lines->setUniformItemSizes(true);
     Lines->setFont(QFont("Liberation Mono"));
 
     auto* controls = new QHBoxLayout;
@@ -112,51 +116,28 @@ void TrafficMonitor::redraw() {
     showCounts();
     if (Pause->isChecked())
         return;
-    const uint64_t fresh = Log.added() - Drawn;
-    if (fresh == 0)
-        return;
-    // More came than the log keeps: what was drawn has been dropped from it as well.
-    if (fresh >= Log.size()) {
-        rebuild();
-        return;
-    }
-    appendFrom(Log.size() - static_cast<size_t>(fresh));
+    const bool atEnd = Lines->verticalScrollBar()->value() == Lines->verticalScrollBar()->maximum();
+    Model->follow();
+    // Following the newest lines unless the operator has scrolled back.
+    if (atEnd)
+        Lines->scrollToBottom();
 }
 
 void TrafficMonitor::rebuild() {
-    Lines->clear();
-    appendFrom(0);
+    Model->rebuild(Filter->text().toStdString(), WallClock->isChecked());
+    Lines->scrollToBottom();
     showCounts();
 }
 
-void TrafficMonitor::appendFrom(size_t first) {
-    const std::string filter = Filter->text().toStdString();
-    const bool wallClock = WallClock->isChecked();
-    QTextCursor cursor(Lines->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    QTextCharFormat format;
-    for (size_t i = first; i < Log.size(); ++i) {
-        const TrafficEntry& entry = Log.at(i);
-        if (!namesVariable(entry.Text, filter))
-            continue;
-        if (!Lines->document()->isEmpty())
-            cursor.insertBlock();
-        format.setForeground(entry.Direction == LineDirection::Sent ? kSentColour
-                                                                    : kReceivedColour);
-        // Escaped text is plain ASCII.
-        cursor.insertText(
-            QString::fromLatin1(formatTrafficLine(entry, Controller.PortOpenedUs, wallClock)),
-            format);
-    }
-    cursor.endEditBlock();
-    Drawn = Log.added();
-    Lines->ensureCursorVisible();
-    Lines->moveCursor(QTextCursor::End);
+QColor TrafficMonitor::rowColour(int row) const {
+    return Model->data(Model->index(row), Qt::ForegroundRole).value<QColor>();
 }
 
 QString TrafficMonitor::shownText() const {
-    return Lines->toPlainText();
+    QString text;
+    for (int row = 0; row < Model->rowCount(); ++row)
+        text += QString::fromLatin1(Model->rowText(row)) + '\n';
+    return text;
 }
 
 void TrafficMonitor::saveToFile() {
@@ -165,7 +146,7 @@ void TrafficMonitor::saveToFile() {
         return;
     const std::string path = QFile::encodeName(name).toStdString();
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << shownText().toStdString() << '\n';
+    file << shownText().toStdString();
     if (!file.flush())
         showErrorBox(QString("Unable to write to %1").arg(name));
 }

@@ -10,13 +10,15 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QListView;
 class QPushButton;
 class QTimer;
+class TrafficLines;
 
-// Keeps the last 10,000 lines while it is shown and draws the new ones at most ten times a
-// second; hidden, it does not watch the link at all. Sent lines are drawn in one colour,
-// received ones in another; bytes that are not text are shown escaped.
+// Keeps the last 10,000 lines while it is shown and takes the new ones into its list at most ten
+// times a second; only the rows in sight are drawn. Hidden, it does not watch the link at all.
+// Sent lines are drawn in one colour, received ones in another; bytes that are not text are shown
+// escaped.
 class TrafficMonitor : public QWidget {
 public:
     explicit TrafficMonitor(QWidget* parent = nullptr);
@@ -29,13 +31,15 @@ public:
     QPushButton* Clear = nullptr;
     QPushButton* Save = nullptr;
     QLabel* Counts = nullptr;
-    QPlainTextEdit* Lines = nullptr;
+    QListView* Lines = nullptr;
 
     // The save dialog: the chosen file's name, or empty when cancelled. Tests replace it.
     std::function<QString()> SaveDialog;
 
-    // Draws what arrived since the last redraw (the timer calls it).
+    // Takes in what arrived since the last redraw (the timer calls it).
     void redraw();
+    // The colour a shown row is drawn in.
+    QColor rowColour(int row) const;
     // The lines the view shows (the filter applied), in their text form, one per line.
     QString shownText() const;
 
@@ -45,12 +49,10 @@ protected:
 
 private:
     void rebuild();
-    void appendFrom(size_t first);
     void saveToFile();
     void showCounts();
 
     TrafficLog Log;
+    TrafficLines* Model = nullptr;
     QTimer* RedrawTimer = nullptr;
-    // Lines of the log, counted as TrafficLog::added() counts them, already drawn.
-    uint64_t Drawn = 0;
 };

@@ -3,11 +3,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 #include <fstream>
 #include <memory>
@@ -59,10 +57,7 @@ TEST_F(TrafficMonitorTest, OpensFromTheConfigPageAndListsTheLinesInTheirColours)
     line(std::string_view("ISet=25\0", 8), LineDirection::Received, 1'022'500);
     Monitor->redraw();
     ASSERT_EQ(shownLines(), (QStringList{"    20.000 > ISet=25", "    22.500 < ISet=25\\x00"}));
-    const QTextBlock first = Monitor->Lines->document()->firstBlock();
-    const QColor sent = first.begin().fragment().charFormat().foreground().color();
-    const QColor received = first.next().begin().fragment().charFormat().foreground().color();
-    EXPECT_NE(sent, received);
+    EXPECT_NE(Monitor->rowColour(0), Monitor->rowColour(1));
     EXPECT_TRUE(Monitor->Counts->text().contains("1 with bytes that are not text"))
         << Monitor->Counts->text().toStdString();
 }
