@@ -14,7 +14,7 @@
 #include "link/PortPath.h"
 #include "model/QuorinMetDataItem.h"
 #include "model/VariableTable.h"
-#include "platform/ExecutablePath.h"
+#include "platform/FileLocations.h"
 #include "platform/IniFile.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
@@ -81,7 +81,7 @@ void reportError(const std::string& message) {
 }
 
 void openSharedSettings() {
-    QuorinMetVars.Open(platform::executableDir() + settingsFileNameFor(kWindowProgram),
+    QuorinMetVars.Open(platform::writableFolder() + settingsFileNameFor(kWindowProgram),
                        settingsSectionFor(kWindowProgram));
 }
 

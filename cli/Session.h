@@ -5,7 +5,8 @@
 #include "cli/CliOptions.h"
 #include "cli/ExitCodes.h"
 
-// Opens the settings file beside the program (the window's, quorinmet.ini) and reads it.
+// Opens the window's settings file (quorinmet.ini in the program's writable folder: beside the
+// program, or ~/.config/quorinmet/ when installed) and reads it.
 void openSharedSettings();
 
 // Chooses the port, checks the data set file and the output folder (and moves there), runs the
