@@ -2,6 +2,7 @@
 #include "ui/TrafficLines.h"
 
 #include "control/Controller.h"
+#include "ui/TrafficRowDelegate.h"
 
 const QColor TrafficLines::kSentColour(0, 0, 160);
 const QColor TrafficLines::kReceivedColour(0, 110, 0);
@@ -64,6 +65,8 @@ QVariant TrafficLines::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole)
         // Escaped text is plain ASCII.
         return QString::fromLatin1(rowText(index.row()));
+    if (role == TrafficRowDelegate::kLineNumberRole)
+        return QVariant::fromValue(static_cast<quint64>(Rows[static_cast<size_t>(index.row())]));
     if (role == Qt::ForegroundRole)
         return entryOf(index.row()).Direction == LineDirection::Sent ? kSentColour
                                                                      : kReceivedColour;

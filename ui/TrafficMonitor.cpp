@@ -16,6 +16,7 @@
 #include "control/Controller.h"
 #include "ui/ErrorBox.h"
 #include "ui/TrafficLines.h"
+#include "ui/TrafficRowDelegate.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ TrafficMonitor::TrafficMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     Lines->setObjectName("Lines");
     Lines->setAccessibleName("Traffic");
     Lines->setModel(Model);
+    Rows = new TrafficRowDelegate(Lines);
+    Lines->setItemDelegate(Rows);
     // One height for every row: the view places rows without measuring each.
     Lines->setUniformItemSizes(true);
     Lines->setFont(QFont("Liberation Mono"));
@@ -124,6 +127,7 @@ void TrafficMonitor::redraw() {
 }
 
 void TrafficMonitor::rebuild() {
+    Rows->forget();
     Model->rebuild(Filter->text().toStdString(), WallClock->isChecked());
     Lines->scrollToBottom();
     showCounts();

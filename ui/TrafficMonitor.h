@@ -14,6 +14,7 @@ class QListView;
 class QPushButton;
 class QTimer;
 class TrafficLines;
+class TrafficRowDelegate;
 
 // Keeps the last 10,000 lines while it is shown and takes the new ones into its list at most ten
 // times a second; only the rows in sight are drawn. Hidden, it does not watch the link at all.
@@ -54,5 +55,6 @@ private:
 
     TrafficLog Log;
     TrafficLines* Model = nullptr;
+    TrafficRowDelegate* Rows = nullptr;
     QTimer* RedrawTimer = nullptr;
 };
