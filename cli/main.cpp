@@ -7,6 +7,7 @@
 #include "cli/Session.h"
 #include "cli/VariableCommands.h"
 #include "control/RunSnapshot.h"
+#include "platform/FileSizeSignal.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     if (!parse.Run)
         return parse.ExitCode;
     installInterruptHandlers();
+    platform::ignoreFileSizeSignal();
     openSharedSettings();
     const RunSnapshot snapshots;
     return runCommand(options);
