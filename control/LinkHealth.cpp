@@ -1,7 +1,6 @@
 // Link state, rates and the reason it is down.
 #include "control/LinkHealth.h"
 
-#include "link/OpenFailure.h"
 #include "platform/CNumeric.h"
 
 namespace {
@@ -74,10 +73,10 @@ std::string silentLinkText(int32_t silentRestarts, uint32_t lastRestartStamp) {
            ":" + twoDigits(second / 60 % 60) + ":" + twoDigits(second % 60) + ")";
 }
 
-std::string linkDownText(bool portOpen, const std::string& portPath, int openError, LinkState state,
+std::string linkDownText(bool portOpen, const PortOpenFailure& openFailure, LinkState state,
                          int32_t silentRestarts, uint32_t lastRestartStamp) {
     if (!portOpen)
-        return openFailureText(openFailureFor(portPath, openError));
+        return openFailureText(openFailure);
     if (state == LinkState::Silent)
         return silentLinkText(silentRestarts, lastRestartStamp);
     return {};

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/OpenFailure.h"
+
 enum class LinkState {
     Closed,     // no port open
     Open,       // open, nothing sent or received in the last second
@@ -41,7 +43,7 @@ private:
 // the time of day from a DateTimeStamp.
 std::string silentLinkText(int32_t silentRestarts, uint32_t lastRestartStamp);
 
-// Why the link is down, or empty while it is up: the open failure of the current port
-// (portPath opened with errno openError), or silence after watchdog restarts.
-std::string linkDownText(bool portOpen, const std::string& portPath, int openError, LinkState state,
+// Why the link is down, or empty while it is up: the reason the current port keeps for not
+// being open, or silence after watchdog restarts.
+std::string linkDownText(bool portOpen, const PortOpenFailure& openFailure, LinkState state,
                          int32_t silentRestarts, uint32_t lastRestartStamp);

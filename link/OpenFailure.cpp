@@ -1,40 +1,39 @@
-// Open failures classified by errno, with the device's group and its holders from /proc.
+// Open failures classified by errno, with the device's group and its holders, and their words.
 #include "link/OpenFailure.h"
 
 #include <grp.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "link/PortUse.h"
 #include "platform/CNumeric.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-OpenFailureReason reasonOf(int error) {
+PortOpenReason reasonOf(int error) {
     switch (error) {
         case ENOENT:
         case ENODEV:
         case ENXIO:
         case ENOTDIR:
-            return OpenFailureReason::NoSuchDevice;
+            return PortOpenReason::NoSuchDevice;
         case EACCES:
         case EPERM:
-            return OpenFailureReason::PermissionDenied;
+            return PortOpenReason::PermissionDenied;
         case EBUSY:
         case EWOULDBLOCK:
-            return OpenFailureReason::InUse;
+            return PortOpenReason::InUse;
         case ENOTTY:
         case EISDIR:
         case EINVAL:
-            return OpenFailureReason::NotSerial;
+            return PortOpenReason::NotSerial;
         default:
-            return OpenFailureReason::Other;
+            return PortOpenReason::Other;
     }
 }
 
@@ -63,74 +62,67 @@ std::string groupOwning(const std::string& device) {
     return found->gr_name;
 }
 
-std::string commandName(const fs::path& process) {
-    std::ifstream comm(process / "comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
+// "minicom (pid 1200)".
+std::string holderText(const PortHolder& holder) {
+    return holder.Name + " (pid " + platform::integerText(static_cast<int64_t>(holder.Pid)) + ")";
 }
 
-bool isNumber(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+// ": ModemManager (pid 812), minicom (pid 1200)", or empty when none was seen.
+std::string holderList(const std::vector<PortHolder>& holders) {
+    std::string text;
+    for (size_t i = 0; i < holders.size(); ++i)
+        text += (i == 0 ? ": " : ", ") + holderText(holders[i]);
+    return text;
+}
+
+std::string portName(const PortOpenFailure& failure) {
+    return "COM" + platform::integerText(failure.PortNo);
 }
 
 }  // namespace
 
-OpenFailure openFailureFor(const std::string& path, int error) {
-    OpenFailure failure;
+PortOpenFailure openFailureFor(const std::string& path, int error) {
+    PortOpenFailure failure;
     failure.Error = error;
     failure.Reason = reasonOf(error);
     failure.Device = path.empty() ? path : followed(path);
-    if (failure.Reason == OpenFailureReason::PermissionDenied)
+    if (failure.Reason == PortOpenReason::PermissionDenied)
         failure.Group = groupOwning(failure.Device);
-    if (failure.Reason == OpenFailureReason::InUse)
+    if (failure.Reason == PortOpenReason::InUse)
         failure.Holders = portHolders(failure.Device);
     return failure;
 }
 
-std::vector<PortHolder> portHolders(const std::string& device, const std::string& procRoot) {
-    std::vector<PortHolder> holders;
-    std::error_code error;
-    for (const fs::directory_entry& process : fs::directory_iterator(procRoot, error)) {
-        const std::string pid = process.path().filename().string();
-        if (!isNumber(pid))
-            continue;
-        std::error_code unreadable;
-        for (const fs::directory_entry& fd :
-             fs::directory_iterator(process.path() / "fd", unreadable)) {
-            std::error_code gone;
-            if (fs::read_symlink(fd.path(), gone).string() == device) {
-                holders.push_back({std::stoi(pid), commandName(process.path())});
-                break;
-            }
-        }
-    }
-    return holders;
-}
-
-std::string openFailureText(const OpenFailure& failure) {
+std::string openFailureText(const PortOpenFailure& failure) {
     const std::string& device = failure.Device;
     switch (failure.Reason) {
-        case OpenFailureReason::NoSuchDevice:
+        case PortOpenReason::Opened:
+            return {};
+        case PortOpenReason::NoSuchDevice:
             return device.empty() ? "no port: the port number must be 1 or more"
                                   : "no such device: " + device + " (unplugged?)";
-        case OpenFailureReason::PermissionDenied: {
+        case PortOpenReason::PermissionDenied: {
             const std::string group = failure.Group.empty() ? "dialout" : failure.Group;
             return "permission denied on " + device + ": the user must be in the group " + group +
                    " that owns it (sudo adduser $USER " + group + "), then log in again";
         }
-        case OpenFailureReason::InUse: {
-            std::string text = "in use by another program";
-            for (size_t i = 0; i < failure.Holders.size(); ++i) {
-                text += i == 0 ? ": " : ", ";
-                text += failure.Holders[i].Name + " (pid " +
-                        platform::integerText(failure.Holders[i].Pid) + ")";
-            }
-            return text + " on " + device;
+        case PortOpenReason::InUse:
+            return "in use by another program" + holderList(failure.Holders) + " on " + device;
+        case PortOpenReason::HeldByOther:
+            return "open in another program without a lock" + holderList(failure.Holders) + " on " +
+                   device + ": both would read parts of the same replies";
+        case PortOpenReason::SystemConsole:
+            return portName(failure) + " is " + device +
+                   ", the system console: not used, to keep commands off the console";
+        case PortOpenReason::ControllingTerminal: {
+            const std::string of =
+                failure.Holders.empty() ? std::string() : " of " + holderText(failure.Holders[0]);
+            return portName(failure) + " is " + device + ", the controlling terminal" + of +
+                   ": not used, to keep commands off a login session";
         }
-        case OpenFailureReason::NotSerial:
+        case PortOpenReason::NotSerial:
             return "not a serial device: " + device;
-        case OpenFailureReason::Other:
+        case PortOpenReason::Other:
             break;
     }
     return "cannot open " + device + ": " + std::strerror(failure.Error);

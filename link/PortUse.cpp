@@ -1,4 +1,4 @@
-// Finding other users of a serial device in the process table.
+// Finding the users of a serial device in the process table, with one walk of /proc.
 #include "link/PortUse.h"
 
 #include <dirent.h>
@@ -6,10 +6,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "platform/CNumeric.h"
 
@@ -117,66 +117,69 @@ void scanDescriptors(const std::string& folder, const std::string& devicePath, l
     closedir(fds);
 }
 
+// How one process uses the device.
+struct DeviceUse {
+    PortHolder Process;
+    bool Controls = false;     // the device is its controlling terminal
+    bool Holds = false;        // one of its descriptors names the device
+    bool HoldsMaster = false;  // it also holds the master side of the pseudo-terminal
+};
+
+// Every process under procRoot that holds devicePath open or, for a device number other than
+// 0, has that device as its controlling terminal.
+std::vector<DeviceUse> deviceUses(const std::string& procRoot, const std::string& devicePath,
+                                  dev_t device) {
+    std::vector<DeviceUse> uses;
+    const long index = device == 0 ? -1 : ptyIndex(device);
+    DIR* processes = opendir(procRoot.c_str());
+    if (processes == nullptr)
+        return uses;
+    while (const dirent* entry = readdir(processes)) {
+        const char* end = nullptr;
+        const int32_t pid = platform::parseInteger(entry->d_name, &end);
+        if (end == entry->d_name || *end != '\0')
+            continue;
+        const std::string folder = procRoot + "/" + entry->d_name;
+        DeviceUse use;
+        use.Process.Pid = pid;
+        dev_t terminal = 0;
+        if (!readStat(folder, use.Process.Name, terminal))
+            continue;
+        use.Controls = device != 0 && terminal == device;
+        scanDescriptors(folder, devicePath, index, use.Holds, use.HoldsMaster);
+        if (use.Controls || use.Holds)
+            uses.push_back(use);
+    }
+    closedir(processes);
+    return uses;
+}
+
 }  // namespace
 
-std::string PortOpenFailure::text() const {
-    const std::string holder =
-        HolderName + " (process " + platform::integerText(static_cast<int64_t>(HolderPid)) + ")";
-    switch (Reason) {
-        case PortOpenReason::Opened:
-            return "open";
-        case PortOpenReason::NoDevice:
-            return "no device for this port number";
-        case PortOpenReason::OpenFailed:
-            return std::string("cannot open: ") + std::strerror(Error);
-        case PortOpenReason::NotATerminal:
-            return "not a serial line";
-        case PortOpenReason::Locked:
-            return "in use by another program";
-        case PortOpenReason::HeldByOther:
-            return "in use by " + holder;
-        case PortOpenReason::SystemConsole:
-            return "the system console";
-        case PortOpenReason::ControllingTerminal:
-            return "the terminal of " + holder;
-    }
-    return {};
+std::vector<PortHolder> portHolders(const std::string& devicePath, const std::string& procRoot) {
+    std::vector<PortHolder> holders;
+    for (const DeviceUse& use : deviceUses(procRoot, devicePath, 0))
+        if (use.Holds)
+            holders.push_back(use.Process);
+    return holders;
 }
 
 PortOpenFailure findOtherUse(const std::string& procRoot, const std::string& devicePath,
                              dev_t device, pid_t ownPid, const std::string& consoleList) {
     PortOpenFailure found;
+    found.Device = devicePath;
     if (isConsole(device, devicePath, consoleList)) {
         found.Reason = PortOpenReason::SystemConsole;
         return found;
     }
-    const long index = ptyIndex(device);
-    DIR* processes = opendir(procRoot.c_str());
-    if (processes == nullptr)
-        return found;
-    while (const dirent* entry = readdir(processes)) {
-        const char* end = nullptr;
-        const int32_t pid = platform::parseInteger(entry->d_name, &end);
-        if (end == entry->d_name || *end != '\0' || pid == ownPid)
+    for (const DeviceUse& use : deviceUses(procRoot, devicePath, device)) {
+        if (use.Process.Pid == ownPid || !(use.Controls || (use.Holds && !use.HoldsMaster)))
             continue;
-        const std::string folder = procRoot + "/" + entry->d_name;
-        std::string name;
-        dev_t terminal = 0;
-        if (!readStat(folder, name, terminal))
-            continue;
-        if (terminal == device) {
-            found = {PortOpenReason::ControllingTerminal, name, pid, 0};
-            break;
-        }
-        bool holds = false;
-        bool ownsMaster = false;
-        scanDescriptors(folder, devicePath, index, holds, ownsMaster);
-        if (holds && !ownsMaster) {
-            found = {PortOpenReason::HeldByOther, name, pid, 0};
-            break;
-        }
+        found.Reason =
+            use.Controls ? PortOpenReason::ControllingTerminal : PortOpenReason::HeldByOther;
+        found.Holders = {use.Process};
+        break;
     }
-    closedir(processes);
     return found;
 }
 

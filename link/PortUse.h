@@ -1,34 +1,18 @@
-// Who else uses a serial device: other holders, the system console, a session's terminal.
+// Who else uses a serial device, from the process table: holders, the system console, a
+// session's terminal.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
-// Why the port is not open, for the link diagnostics.
-enum class PortOpenReason {
-    Opened,               // the port is open
-    NoDevice,             // the port number names no device
-    OpenFailed,           // missing, or the system refused the open (see Error)
-    NotATerminal,         // the device is no serial line
-    Locked,               // another program opened it for exclusive use
-    HeldByOther,          // another program has it open without a lock (a terminal program)
-    SystemConsole,        // the system console or a virtual console
-    ControllingTerminal,  // some session's controlling terminal (a login line)
-};
+#include "link/OpenFailure.h"
 
-struct PortOpenFailure {
-    PortOpenReason Reason = PortOpenReason::Opened;
-    // The program that holds the device or whose terminal it is, and its process id; empty and
-    // 0 when the reason names none.
-    std::string HolderName;
-    pid_t HolderPid = 0;
-    // errno of a refused open, else 0.
-    int Error = 0;
-
-    // One line for the operator: "in use by minicom (process 1234)", "the system console", ...
-    std::string text() const;
-};
+// The processes under procRoot ("/proc") with a descriptor open on devicePath, found by their
+// fd links; processes whose fds this user may not read are not seen.
+std::vector<PortHolder> portHolders(const std::string& devicePath,
+                                    const std::string& procRoot = "/proc");
 
 // Looks for a reason not to use the serial device open at fd: it is the system console or a
 // virtual console, some session's controlling terminal, or another process has it open (a
@@ -36,8 +20,8 @@ struct PortOpenFailure {
 // This process is never counted. Reason Opened when the device is free to use.
 PortOpenFailure findOtherUse(int fd);
 
-// Searches the process table under procRoot ("/proc") for the device with the given path and
-// number, leaving out process ownPid; the console names come from consoleList (the words of
+// Searches the process table under procRoot for the device with the given path and number,
+// leaving out process ownPid; the console names come from consoleList (the words of
 // /sys/class/tty/console/active). For tests, which build a small process table of their own.
 PortOpenFailure findOtherUse(const std::string& procRoot, const std::string& devicePath,
                              dev_t device, pid_t ownPid, const std::string& consoleList);

@@ -15,6 +15,7 @@
 
 #include "link/ClosingWait.h"
 #include "link/LineSettings.h"
+#include "link/PortUse.h"
 
 namespace {
 
@@ -27,21 +28,19 @@ constexpr auto kFinalDrainLimit = std::chrono::milliseconds(5);
 // Opens the device for this program alone; -1 when it is missing, not a terminal, in use, the
 // system console or a session's terminal, with the reason in failure.
 int openExclusive(const std::string& path, PortOpenFailure& failure) {
-    failure = {};
     if (path.empty()) {
-        failure.Reason = PortOpenReason::NoDevice;
+        failure = openFailureFor(path, ENOENT);
         return -1;
     }
     // O_NOCTTY: the port must never become this program's controlling terminal.
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        failure.Reason = PortOpenReason::OpenFailed;
-        failure.Error = errno;
+        failure = openFailureFor(path, errno);
         return -1;
     }
     if (!isatty(fd)) {
-        failure.Reason = PortOpenReason::NotATerminal;
         close(fd);
+        failure = openFailureFor(path, ENOTTY);
         return -1;
     }
     // The locks below do not stop a program that opened the device before us without one:
@@ -57,8 +56,9 @@ int openExclusive(const std::string& path, PortOpenFailure& failure) {
     int heldExclusively = 0;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCGEXCL, &heldExclusively) != 0 ||
         heldExclusively != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        failure.Reason = PortOpenReason::Locked;
+        // Closed first, so that the holders found are the others.
         close(fd);
+        failure = openFailureFor(path, EBUSY);
         return -1;
     }
     return fd;
@@ -108,37 +108,22 @@ bool nodeRemoved(int fd) {
     return fstat(fd, &info) != 0 || info.st_nlink == 0;
 }
 
-// The errno that stands for a refusal: EBUSY for every kind of use by someone else.
-int errnoOf(const PortOpenFailure& failure) {
-    switch (failure.Reason) {
-        case PortOpenReason::Opened:
-            return 0;
-        case PortOpenReason::NoDevice:
-            return ENOENT;
-        case PortOpenReason::OpenFailed:
-        case PortOpenReason::NotATerminal:
-            return failure.Error != 0 ? failure.Error : ENOTTY;
-        default:
-            return EBUSY;
-    }
-}
-
 }  // namespace
 
 comport::comport(int32_t& portNo, uint32_t baudRate, uint8_t byteSize, uint32_t parity,
                  uint32_t stopBits)
     : Ring(std::make_unique<ReceiveRing>()) {
     Ring->reset();
-    Handle = openExclusive(portDevicePath(portNo), OpenFailure);
+    const std::string path = portDevicePath(portNo);
+    Handle = openExclusive(path, OpenFailure);
     if (Handle >= 0 && tcgetattr(Handle, &SavedSettings) != 0) {
-        OpenFailure.Reason = PortOpenReason::NotATerminal;
-        OpenFailure.Error = errno;
         ioctl(Handle, TIOCNXCL);
         close(Handle);
         Handle = -1;
+        OpenFailure = openFailureFor(path, ENOTTY);
     }
     if (Handle < 0) {
-        OpenError = errnoOf(OpenFailure);
+        OpenFailure.PortNo = portNo;
         portNo = -1;
         return;
     }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "link/OpenFailure.h"
 #include "link/OutputDrain.h"
 #include "link/PortPath.h"
-#include "link/PortUse.h"
 #include "link/ReceiveRing.h"
 #include "link/SerialPort.h"
 
@@ -17,12 +17,11 @@ public:
     int Handle = -1;
     uint8_t ReceiveCell = 0;
     uint32_t TransferCount = 0;  // bytes moved by the last read or write call
-    int OpenError = 0;           // errno of a failed open (EBUSY: held by someone else)
     termios SavedSettings{};
     termios AppliedSettings{};
     DrainSupport Drain;
     std::unique_ptr<ReceiveRing> Ring;
-    // Why the port is not open (Opened while it is), for the link diagnostics.
+    // Why the port is not open (Opened while it is), for the link diagnostics and the operator.
     PortOpenFailure OpenFailure;
     // Set once the device has hung up or gone (a read or write error such as EIO, end of file,
     // a hang-up, the device node removed): the controller restarts the link at its next tick.

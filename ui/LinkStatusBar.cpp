@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "control/Controller.h"
-#include "link/PortPath.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "ui/PortDevice.h"
@@ -14,8 +13,6 @@
 namespace {
 
 constexpr uint32_t kRefreshInterval = 250;  // ms
-// Finding a port's holders walks /proc: once a second at most.
-constexpr uint32_t kReasonInterval = 1000;  // ms
 constexpr int32_t kStateGroupMask = 0xF0;
 
 QLabel* addField(QStatusBar* bar, const char* name, const char* accessibleName, int stretch) {
@@ -76,7 +73,7 @@ void LinkStatusBar::refresh(uint32_t nowMs) {
                              .arg(Rates.RepliesPerSecond, 0, 'f', 0));
     showText(RestartsLabel, QString("watchdog restarts: %1").arg(c.WatchdogRestarts));
     showRunFile();
-    showReason(nowMs);
+    showReason(open);
 }
 
 void LinkStatusBar::showRunFile() {
@@ -98,15 +95,11 @@ void LinkStatusBar::showRunFile() {
     showText(RunFileLabel, text);
 }
 
-void LinkStatusBar::showReason(uint32_t nowMs) {
+void LinkStatusBar::showReason(bool open) {
     const CQuorinMetController& c = Controller;
-    const bool open = c.Port && c.Port->present();
-    // An open link's reason is cheap; a failed open's may walk /proc.
-    if (!open && ReasonAt != 0 && nowMs - ReasonAt < kReasonInterval)
-        return;
-    ReasonAt = nowMs == 0 ? 1 : nowMs;
-    const std::string reason =
-        linkDownText(open, portDevicePath(Settings.ComPortNo), c.Port ? c.Port->OpenError : 0,
-                     Rates.State, c.SilentRestarts, c.LastSilentRestart);
+    // The port found the reason when it tried to open; before any try there is none.
+    const PortOpenFailure noTry;
+    const std::string reason = linkDownText(open, c.Port ? c.Port->OpenFailure : noTry, Rates.State,
+                                            c.SilentRestarts, c.LastSilentRestart);
     showText(ReasonLabel, reason.empty() ? QString() : "Link down: " + fileText(reason));
 }

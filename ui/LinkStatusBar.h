@@ -28,12 +28,11 @@ public:
 
 private:
     void showRunFile();
-    void showReason(uint32_t nowMs);
+    void showReason(bool open);
 
     QLabel* ReasonLabel;
     LinkRates Rates;
     uint32_t RefreshedAt = 0;
-    uint32_t ReasonAt = 0;
     bool Refreshed = false;
     // The result file names as last seen: a run's file is named when it is written.
     std::string SeenRecordFile;

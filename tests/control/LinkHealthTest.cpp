@@ -76,12 +76,19 @@ TEST(SilentLinkText, CountsTheRestartsAndGivesTheTimeOfDay) {
 }
 
 TEST(LinkDownText, EmptyWhileUpAndTheReasonWhileDown) {
-    EXPECT_EQ(linkDownText(true, "/dev/pts/3", 0, LinkState::Answering, 2, 0), "");
-    EXPECT_EQ(linkDownText(true, "/dev/pts/3", 0, LinkState::Open, 2, 0), "");
-    EXPECT_EQ(linkDownText(true, "/dev/pts/3", 0, LinkState::Silent, 0, 0),
-              "the instrument does not answer");
-    EXPECT_EQ(linkDownText(false, "/nonexistent/ttyUSB7", ENOENT, LinkState::Closed, 0, 0),
+    const PortOpenFailure open;
+    EXPECT_EQ(linkDownText(true, open, LinkState::Answering, 2, 0), "");
+    EXPECT_EQ(linkDownText(true, open, LinkState::Open, 2, 0), "");
+    EXPECT_EQ(linkDownText(true, open, LinkState::Silent, 0, 0), "the instrument does not answer");
+    EXPECT_EQ(linkDownText(false, openFailureFor("/nonexistent/ttyUSB7", ENOENT), LinkState::Closed,
+                           0, 0),
               "no such device: /nonexistent/ttyUSB7 (unplugged?)");
+    PortOpenFailure console;
+    console.Reason = PortOpenReason::SystemConsole;
+    console.PortNo = 1;
+    console.Device = "/dev/ttyS0";
+    EXPECT_EQ(linkDownText(false, console, LinkState::Closed, 0, 0),
+              "COM1 is /dev/ttyS0, the system console: not used, to keep commands off the console");
 }
 
 TEST(UsePortDevice, LinksTheConfiguredNumberAndReopensAtTheNextTick) {

@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -342,7 +340,7 @@ TEST_P(ComportMissingTest, LeavesPortAbsent) {
 
     EXPECT_EQ(portNo, -1);
     EXPECT_FALSE(port.present());
-    EXPECT_EQ(port.OpenFailure.Reason, c.reason) << port.OpenFailure.text();
+    EXPECT_EQ(port.OpenFailure.Reason, c.reason) << openFailureText(port.OpenFailure);
     ASSERT_NE(port.Ring, nullptr) << "the ring exists even when the open failed";
     EXPECT_EQ(port.readAvailable(), kPortAbsent);
     EXPECT_EQ(port.readByte(), kPortAbsent);
@@ -353,12 +351,12 @@ TEST_P(ComportMissingTest, LeavesPortAbsent) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, ComportMissingTest,
     ::testing::Values(
-        MissingCase{"NumberZero", 0, nullptr, PortOpenReason::NoDevice},
-        MissingCase{"NegativeNumber", -3, nullptr, PortOpenReason::NoDevice},
-        MissingCase{"NoLinkNoTtyS", 1999999999, nullptr, PortOpenReason::OpenFailed},
+        MissingCase{"NumberZero", 0, nullptr, PortOpenReason::NoSuchDevice},
+        MissingCase{"NegativeNumber", -3, nullptr, PortOpenReason::NoSuchDevice},
+        MissingCase{"NoLinkNoTtyS", 1999999999, nullptr, PortOpenReason::NoSuchDevice},
         MissingCase{"DanglingLink", std::nullopt, "/dev/quorinmet-unplugged",
-                    PortOpenReason::OpenFailed},
-        MissingCase{"NotATerminal", std::nullopt, "/dev/null", PortOpenReason::NotATerminal},
+                    PortOpenReason::NoSuchDevice},
+        MissingCase{"NotATerminal", std::nullopt, "/dev/null", PortOpenReason::NotSerial},
         // Commands written there would reach the system's console.
         MissingCase{"SystemConsole", std::nullopt, "/dev/console", PortOpenReason::SystemConsole}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -512,74 +510,18 @@ TEST_F(ComportOtherProgramTest, HolderWithoutALockIsRefusedByName) {
         EXPECT_FALSE(port->present());
         EXPECT_EQ(port->OpenFailure.Reason,
                   asTerminal ? PortOpenReason::ControllingTerminal : PortOpenReason::HeldByOther);
-        EXPECT_EQ(port->OpenFailure.HolderPid, child);
-        EXPECT_FALSE(port->OpenFailure.HolderName.empty());
-        EXPECT_NE(port->OpenFailure.text().find(std::to_string(child)), std::string::npos)
-            << port->OpenFailure.text();
+        ASSERT_EQ(port->OpenFailure.Holders.size(), 1u);
+        EXPECT_EQ(port->OpenFailure.Holders[0].Pid, child);
+        EXPECT_FALSE(port->OpenFailure.Holders[0].Name.empty());
+        const std::string text = openFailureText(port->OpenFailure);
+        EXPECT_NE(text.find("(pid " + std::to_string(child) + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find(Pty.SlavePath), std::string::npos) << text;
         stopHolder(child);
 
         port = openPort(portNo);
         EXPECT_TRUE(port->present()) << "free once the other program has ended";
         EXPECT_EQ(port->OpenFailure.Reason, PortOpenReason::Opened);
     }
-}
-
-// A small process table of our own: the system's /proc changes under the test.
-TEST(PortUseTest, ReadsTheProcessTable) {
-    const std::string root = std::filesystem::temp_directory_path().string() + "/quorinmet-proc-" +
-                             std::to_string(getpid());
-    std::filesystem::remove_all(root);
-    const auto process = [&](int pid, const std::string& name, int ttyNr,
-                             const std::vector<std::pair<int, std::string>>& fds,
-                             const std::string& fdinfo = {}) {
-        const std::string folder = root + "/" + std::to_string(pid);
-        std::filesystem::create_directories(folder + "/fd");
-        std::filesystem::create_directories(folder + "/fdinfo");
-        std::ofstream(folder + "/stat")
-            << pid << " (" << name << ") S 1 " << pid << " " << pid << " " << ttyNr << " 0 0\n";
-        for (const auto& [fd, target] : fds) {
-            std::filesystem::create_symlink(target, folder + "/fd/" + std::to_string(fd));
-            std::ofstream(folder + "/fdinfo/" + std::to_string(fd)) << fdinfo;
-        }
-    };
-    const dev_t pts7 = makedev(136, 7);
-    const dev_t ttyUsb0 = makedev(188, 0);
-    process(10, "sshd", 0, {{3, "/dev/ptmx"}}, "pos:\t0\ntty-index:\t7\n");
-    process(11, "sim (a b)", 0, {{4, "/dev/pts/7"}, {5, "/dev/ptmx"}}, "tty-index:\t7\n");
-    process(12, "self", 0, {{3, "/dev/ttyUSB0"}});
-    const struct {
-        const char* name;
-        std::string path;
-        dev_t device;
-        std::string consoles;
-        PortOpenReason reason;
-        pid_t pid;
-    } cases[] = {
-        {"free", "/dev/ttyUSB0", ttyUsb0, "tty0", PortOpenReason::Opened, 0},
-        {"the pty's own end is no rival", "/dev/pts/7", pts7, "", PortOpenReason::Opened, 0},
-        {"console by name", "/dev/ttyS0", makedev(4, 64), "ttyS0 tty0",
-         PortOpenReason::SystemConsole, 0},
-        {"virtual console", "/dev/tty3", makedev(4, 3), "", PortOpenReason::SystemConsole, 0},
-    };
-    for (const auto& c : cases) {
-        const PortOpenFailure found = findOtherUse(root, c.path, c.device, 12, c.consoles);
-        EXPECT_EQ(found.Reason, c.reason) << c.name;
-        EXPECT_EQ(found.HolderPid, c.pid) << c.name;
-    }
-
-    process(20, "minicom", 0, {{3, "/dev/ttyUSB0"}});
-    PortOpenFailure found = findOtherUse(root, "/dev/ttyUSB0", ttyUsb0, 12, "");
-    EXPECT_EQ(found.Reason, PortOpenReason::HeldByOther);
-    EXPECT_EQ(found.HolderName, "minicom");
-    EXPECT_EQ(found.HolderPid, 20);
-
-    // tty_nr packs minor bits 8..19 above the major.
-    const dev_t bigMinor = makedev(136, 300);
-    process(30, "bash", static_cast<int>((300 & 0xff) | (136 << 8) | ((300 & ~0xff) << 12)), {});
-    found = findOtherUse(root, "/dev/pts/300", bigMinor, 12, "");
-    EXPECT_EQ(found.Reason, PortOpenReason::ControllingTerminal);
-    EXPECT_EQ(found.HolderName, "bash");
-    std::filesystem::remove_all(root);
 }
 
 struct DeviceSettingsCase {

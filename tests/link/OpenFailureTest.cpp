@@ -1,13 +1,17 @@
-// Why a port does not open: each reason produced for real on a pseudo-terminal, a plain file
-// or a missing device, with the words the operator reads.
+// Why a port is not usable: each reason produced for real on a pseudo-terminal, a plain file
+// or a missing device, the process table read for the port's users, and the words the operator
+// reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "link/OpenFailure.h"
+#include "link/PortUse.h"
 #include "link/comport.h"
 #include "platform/CNumeric.h"
 #include "tests/link/PtyDevice.h"
@@ -21,18 +25,19 @@ using linktest::PortLink;
 using linktest::PtyDevice;
 
 // Opens the port as the controller does and tells why it failed.
-OpenFailure failureOpening(const PortLink& link) {
+PortOpenFailure failureOpening(const PortLink& link) {
     int32_t portNo = link.PortNo;
     const comport port(portNo, kBaud, 8, 0, 0);
     EXPECT_FALSE(port.present());
     EXPECT_EQ(portNo, -1);
-    return openFailureFor(portDevicePath(link.PortNo), port.OpenError);
+    EXPECT_EQ(port.OpenFailure.PortNo, link.PortNo);
+    return port.OpenFailure;
 }
 
 TEST(OpenFailure, MissingDeviceIsNoSuchDeviceWithTheLinksTarget) {
     const PortLink link("/dev/serial/by-id/usb-FTDI_gone-if00-port0");
-    const OpenFailure failure = failureOpening(link);
-    EXPECT_EQ(failure.Reason, OpenFailureReason::NoSuchDevice);
+    const PortOpenFailure failure = failureOpening(link);
+    EXPECT_EQ(failure.Reason, PortOpenReason::NoSuchDevice);
     EXPECT_EQ(failure.Device, "/dev/serial/by-id/usb-FTDI_gone-if00-port0");
     EXPECT_EQ(openFailureText(failure),
               "no such device: /dev/serial/by-id/usb-FTDI_gone-if00-port0 (unplugged?)");
@@ -43,8 +48,8 @@ TEST(OpenFailure, PlainFileAndFolderAreNotSerialDevices) {
     writeBytes(folder.file("notes.txt"), "x");
     for (const std::string& path : {folder.file("notes.txt"), folder.Path}) {
         const PortLink link(path);
-        const OpenFailure failure = failureOpening(link);
-        EXPECT_EQ(failure.Reason, OpenFailureReason::NotSerial) << path;
+        const PortOpenFailure failure = failureOpening(link);
+        EXPECT_EQ(failure.Reason, PortOpenReason::NotSerial) << path;
         EXPECT_EQ(openFailureText(failure).rfind("not a serial device: ", 0), 0u) << path;
     }
 }
@@ -56,8 +61,8 @@ TEST(OpenFailure, HeldPortNamesItsHolder) {
     const comport first(firstNo, kBaud, 8, 0, 0);
     ASSERT_TRUE(first.present());
 
-    const OpenFailure failure = failureOpening(link);
-    EXPECT_EQ(failure.Reason, OpenFailureReason::InUse);
+    const PortOpenFailure failure = failureOpening(link);
+    EXPECT_EQ(failure.Reason, PortOpenReason::InUse);
     EXPECT_EQ(failure.Device, pty.SlavePath);
     bool found = false;
     for (const PortHolder& holder : failure.Holders)
@@ -67,40 +72,107 @@ TEST(OpenFailure, HeldPortNamesItsHolder) {
               std::string::npos);
 }
 
+TEST(OpenFailure, SystemConsoleIsRefusedWithTheReason) {
+    const PortLink link("/dev/console");
+    const PortOpenFailure failure = failureOpening(link);
+    EXPECT_EQ(failure.Reason, PortOpenReason::SystemConsole);
+    EXPECT_EQ(openFailureText(failure),
+              "COM" + platform::integerText(link.PortNo) +
+                  " is /dev/console, the system console: not used, to keep commands off the "
+                  "console");
+}
+
 TEST(OpenFailure, UnreadableDeviceNamesItsGroupAndTheRemedy) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root opens a device whatever its mode";
     const PtyDevice pty;
     ASSERT_EQ(chmod(pty.SlavePath.c_str(), 0), 0);
     const PortLink link(pty.SlavePath);
-    const OpenFailure failure = failureOpening(link);
-    EXPECT_EQ(failure.Reason, OpenFailureReason::PermissionDenied);
+    const PortOpenFailure failure = failureOpening(link);
+    EXPECT_EQ(failure.Reason, PortOpenReason::PermissionDenied);
     EXPECT_FALSE(failure.Group.empty());
     EXPECT_NE(openFailureText(failure).find("must be in the group " + failure.Group),
               std::string::npos);
     EXPECT_NE(openFailureText(failure).find("log in again"), std::string::npos);
 }
 
-TEST(PortHolders, FindsTheProcessesWhoseDescriptorsNameTheDevice) {
-    TempFolder proc;
-    const auto process = [&](const char* pid, const char* comm, const char* target) {
-        std::filesystem::create_directories(proc.file(pid) + "/fd");
-        writeBytes(proc.file(pid) + "/comm", std::string(comm) + "\n");
-        std::filesystem::create_symlink(target, proc.file(pid) + "/fd/3");
-    };
-    process("812", "ModemManager", "/dev/ttyUSB0");
-    process("900", "bash", "/dev/pts/1");
-    process("self", "quorinmet", "/dev/ttyUSB0");  // not a process number
+// A small process table of our own: the system's /proc changes under the test.
+class ProcessTableTest : public testing::Test {
+protected:
+    TempFolder Root;
 
-    const std::vector<PortHolder> holders = portHolders("/dev/ttyUSB0", proc.Path);
+    // A process with /proc's stat (name and encoded controlling terminal), fd links and fdinfo.
+    void process(const std::string& pid, const std::string& name, int ttyNr,
+                 const std::vector<std::pair<int, std::string>>& fds,
+                 const std::string& fdinfo = {}) {
+        const std::string folder = Root.file(pid);
+        std::filesystem::create_directories(folder + "/fd");
+        std::filesystem::create_directories(folder + "/fdinfo");
+        std::ofstream(folder + "/stat")
+            << pid << " (" << name << ") S 1 " << pid << " " << pid << " " << ttyNr << " 0 0\n";
+        for (const auto& [fd, target] : fds) {
+            std::filesystem::create_symlink(target, folder + "/fd/" + std::to_string(fd));
+            std::ofstream(folder + "/fdinfo/" + std::to_string(fd)) << fdinfo;
+        }
+    }
+};
+
+TEST_F(ProcessTableTest, HoldersAreTheProcessesWhoseDescriptorsNameTheDevice) {
+    process("812", "ModemManager", 0, {{3, "/dev/ttyUSB0"}});
+    process("900", "bash", 0, {{3, "/dev/pts/1"}});
+    process("self", "quorinmet", 0, {{3, "/dev/ttyUSB0"}});  // not a process number
+
+    const std::vector<PortHolder> holders = portHolders("/dev/ttyUSB0", Root.Path);
     ASSERT_EQ(holders.size(), 1u);
     EXPECT_EQ(holders[0].Pid, 812);
     EXPECT_EQ(holders[0].Name, "ModemManager");
 }
 
+TEST_F(ProcessTableTest, OtherUseIsTheConsoleATerminalOrAHolderWithoutTheOtherEnd) {
+    const std::string& root = Root.Path;
+    const dev_t pts7 = makedev(136, 7);
+    const dev_t ttyUsb0 = makedev(188, 0);
+    process("10", "sshd", 0, {{3, "/dev/ptmx"}}, "pos:\t0\ntty-index:\t7\n");
+    process("11", "sim (a b)", 0, {{4, "/dev/pts/7"}, {5, "/dev/ptmx"}}, "tty-index:\t7\n");
+    process("12", "self", 0, {{3, "/dev/ttyUSB0"}});
+    const struct {
+        const char* name;
+        std::string path;
+        dev_t device;
+        std::string consoles;
+        PortOpenReason reason;
+    } cases[] = {
+        {"free", "/dev/ttyUSB0", ttyUsb0, "tty0", PortOpenReason::Opened},
+        {"the pty's own end is no rival", "/dev/pts/7", pts7, "", PortOpenReason::Opened},
+        {"console by name", "/dev/ttyS0", makedev(4, 64), "ttyS0 tty0",
+         PortOpenReason::SystemConsole},
+        {"virtual console", "/dev/tty3", makedev(4, 3), "", PortOpenReason::SystemConsole},
+    };
+    for (const auto& c : cases) {
+        const PortOpenFailure found = findOtherUse(root, c.path, c.device, 12, c.consoles);
+        EXPECT_EQ(found.Reason, c.reason) << c.name;
+        EXPECT_TRUE(found.Holders.empty()) << c.name;
+    }
+
+    process("20", "minicom", 0, {{3, "/dev/ttyUSB0"}});
+    PortOpenFailure found = findOtherUse(root, "/dev/ttyUSB0", ttyUsb0, 12, "");
+    EXPECT_EQ(found.Reason, PortOpenReason::HeldByOther);
+    ASSERT_EQ(found.Holders.size(), 1u);
+    EXPECT_EQ(found.Holders[0].Name, "minicom");
+    EXPECT_EQ(found.Holders[0].Pid, 20);
+
+    // tty_nr packs minor bits 8..19 above the major.
+    const dev_t bigMinor = makedev(136, 300);
+    process("30", "bash", static_cast<int>((300 & 0xff) | (136 << 8) | ((300 & ~0xff) << 12)), {});
+    found = findOtherUse(root, "/dev/pts/300", bigMinor, 12, "");
+    EXPECT_EQ(found.Reason, PortOpenReason::ControllingTerminal);
+    ASSERT_EQ(found.Holders.size(), 1u);
+    EXPECT_EQ(found.Holders[0].Name, "bash");
+}
+
 struct TextCase {
     const char* name;
-    OpenFailure Failure;
+    PortOpenFailure Failure;
     const char* Expected;
 };
 
@@ -113,26 +185,43 @@ TEST_P(OpenFailureTextTest, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, OpenFailureTextTest,
     testing::Values(
+        TextCase{"Open", {}, ""},
         TextCase{"NoNumber",
-                 {OpenFailureReason::NoSuchDevice, ENOENT, "", "", {}},
+                 {PortOpenReason::NoSuchDevice, ENOENT, 0, "", "", {}},
                  "no port: the port number must be 1 or more"},
         TextCase{"Permission",
-                 {OpenFailureReason::PermissionDenied, EACCES, "/dev/ttyUSB0", "dialout", {}},
+                 {PortOpenReason::PermissionDenied, EACCES, 1, "/dev/ttyUSB0", "dialout", {}},
                  "permission denied on /dev/ttyUSB0: the user must be in the group dialout that "
                  "owns it (sudo adduser $USER dialout), then log in again"},
         TextCase{"InUseByTwo",
-                 {OpenFailureReason::InUse,
+                 {PortOpenReason::InUse,
                   EBUSY,
+                  1,
                   "/dev/ttyACM0",
                   "",
                   {{812, "ModemManager"}, {1200, "minicom"}}},
                  "in use by another program: ModemManager (pid 812), minicom (pid 1200) on "
                  "/dev/ttyACM0"},
         TextCase{"InUseHolderUnseen",
-                 {OpenFailureReason::InUse, EBUSY, "/dev/ttyS0", "", {}},
+                 {PortOpenReason::InUse, EBUSY, 1, "/dev/ttyS0", "", {}},
                  "in use by another program on /dev/ttyS0"},
+        TextCase{"HeldWithoutALock",
+                 {PortOpenReason::HeldByOther, 0, 2, "/dev/ttyUSB0", "", {{1200, "minicom"}}},
+                 "open in another program without a lock: minicom (pid 1200) on /dev/ttyUSB0: "
+                 "both would read parts of the same replies"},
+        TextCase{"SystemConsole",
+                 {PortOpenReason::SystemConsole, 0, 1, "/dev/ttyS0", "", {}},
+                 "COM1 is /dev/ttyS0, the system console: not used, to keep commands off the "
+                 "console"},
+        TextCase{"ControllingTerminal",
+                 {PortOpenReason::ControllingTerminal, 0, 3, "/dev/ttyS2", "", {{640, "agetty"}}},
+                 "COM3 is /dev/ttyS2, the controlling terminal of agetty (pid 640): not used, to "
+                 "keep commands off a login session"},
+        TextCase{"NotSerial",
+                 {PortOpenReason::NotSerial, ENOTTY, 1, "/dev/null", "", {}},
+                 "not a serial device: /dev/null"},
         TextCase{"Other",
-                 {OpenFailureReason::Other, EIO, "/dev/ttyS0", "", {}},
+                 {PortOpenReason::Other, EIO, 1, "/dev/ttyS0", "", {}},
                  "cannot open /dev/ttyS0: Input/output error"}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 

@@ -24,6 +24,7 @@
 #include "process/ProcessNotice.h"
 #include "rtf/AboutText.h"
 #include "store/SettingsFile.h"
+#include "tests/link/PtyDevice.h"
 #include "ui/LinkStatusBar.h"
 #include "ui/PortPicker.h"
 #include "ui/UnitQuorinMetMain.h"
@@ -674,6 +675,16 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text(), "no device");
     EXPECT_EQ(Form->LinkReasonLabel->text(),
               "Link down: no port: the port number must be 1 or more");
+
+    // The reasons found after the device opened reach the label too.
+    const linktest::PortLink console("/dev/console");
+    Settings.ComPortNo = console.PortNo;
+    StartUp();
+    Form->StatusBar->refresh(1000);
+    EXPECT_EQ(Form->LinkReasonLabel->text().toStdString(),
+              "Link down: COM" + std::to_string(console.PortNo) +
+                  " is /dev/console, the system console: not used, to keep commands off the "
+                  "console");
 }
 
 }  // namespace
