@@ -15,6 +15,7 @@ class CQuorinMetDataItem;
 class GridCellDelegate;
 class LinkStatusBar;
 class PortPicker;
+class PlotPage;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -87,6 +88,9 @@ public:
     uint32_t ShownProcessNotice = 0;
     // About page.
     QTextBrowser* RichEdit1 = nullptr;
+    // Plot page, after the four so that their stored page index keeps its meaning.
+    QWidget* TabSheet5 = nullptr;
+    PlotPage* PlotPage1 = nullptr;
     QTimer* Timer1 = nullptr;
     LinkStatusBar* StatusBar = nullptr;
     // Gaps between ticks, recorded only when QUORINMET_TICK_TRACE names a file.
@@ -150,6 +154,7 @@ private:
     void createDataSetPage();
     void createProcessPage();
     void createAboutPage();
+    void createPlotPage();
     void connectHandlers();
     void fillWindowSlots();
     void loadAboutText();
