@@ -10,11 +10,12 @@ struct PlaceKey {
     int32_t WindowPlace::*Field;
 };
 
-constexpr std::array<PlaceKey, 4> PlaceKeys = {{
+constexpr std::array<PlaceKey, 5> PlaceKeys = {{
     {"Left", &WindowPlace::Left},
     {"Top", &WindowPlace::Top},
     {"Width", &WindowPlace::Width},
     {"Height", &WindowPlace::Height},
+    {"Open", &WindowPlace::Open},
 }};
 
 }  // namespace
@@ -26,12 +27,24 @@ WindowPlace ReadWindowPlace(const CQuorinMetVars& vars, const std::string& prefi
     return place;
 }
 
+std::vector<std::pair<std::string, int32_t>> WindowPlaceKeys(const std::string& prefix,
+                                                             const WindowPlace& place) {
+    std::vector<std::pair<std::string, int32_t>> keys;
+    for (const PlaceKey& key : PlaceKeys)
+        keys.emplace_back(prefix + key.Suffix, place.*key.Field);
+    return keys;
+}
+
 void WriteWindowPlace(CQuorinMetVars& vars, const std::string& prefix, const WindowPlace& place) {
+    WriteExtraKeys(vars, WindowPlaceKeys(prefix, place));
+}
+
+void WriteExtraKeys(CQuorinMetVars& vars,
+                    const std::vector<std::pair<std::string, int32_t>>& keys) {
     if (!vars.IniFile)
         return;
-    // The settings values in memory belong to the window's Apply and close; only these keys go.
     vars.IniFile->Load();
-    for (const PlaceKey& key : PlaceKeys)
-        vars.WriteInt(prefix + key.Suffix, place.*key.Field);
+    for (const auto& [key, value] : keys)
+        vars.WriteInt(key, value);
     vars.IniFile->Flush();
 }

@@ -98,9 +98,8 @@ PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
 }
 
 PlotPage::~PlotPage() {
+    // The own window, a child of the main window, goes with it and takes the page along.
     RunEvents.Remove(RunObserver);
-    if (OwnWindow != nullptr)
-        returnFromOwnWindow();
 }
 
 void PlotPage::createControls() {

@@ -57,6 +57,11 @@ public:
     void openOwnWindow();
     void returnFromOwnWindow();
     bool inOwnWindow() const { return OwnWindow != nullptr; }
+    // At start: the view last shown, and the own window when it was open at the last close.
+    void restoreState();
+    // At close: keeps the view and whether the own window is open (and where), then takes the
+    // page back from it.
+    void saveState();
 
     // Controls, for the window's tests; each has an accessible name.
     QComboBox* ViewBox = nullptr;
@@ -116,6 +121,8 @@ private:
     void requestReplot();
     QString axisLabel(const std::string& name) const;
     void setTitle(const QString& text);
+    // Takes the page back into its tab; returns where the own window stood.
+    QRect leaveOwnWindow();
 
     int RunObserver = 0;
     LiveRun CurrentVoltage;

@@ -83,6 +83,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CheckBox2->setChecked(Settings.AddRecordDateTime != 0);
     CheckBox3->setChecked(Settings.LoadDataSet != 0);
     loadAboutText();
+    PlotPage1->restoreState();
     Timer1->start();
 }
 
@@ -179,7 +180,7 @@ void TForm1::Timer1Timer() {
 
 void TForm1::FormClose() {
     Timer1->stop();
-    PlotPage1->returnFromOwnWindow();
+    PlotPage1->saveState();
     TakeSettings();
     // The window closes even when the settings cannot be written.
     try {

@@ -19,10 +19,11 @@ TEST(WindowPlace, WrittenBesideTheSettingsKeysAndReadBack) {
     EXPECT_FALSE(ReadWindowPlace(vars, "PlotWindow").placed()) << "never placed";
 
     Settings.ComPortNo = 99;  // not applied: the window's own write leaves it alone
-    WriteWindowPlace(vars, "PlotWindow", {10, 20, 640, 480});
+    WriteWindowPlace(vars, "PlotWindow", {10, 20, 640, 480, 1});
     EXPECT_EQ(readBytes(path),
               "[quorinmet]\r\nComPortNo=7\r\nActTab=2\r\nPlotWindowLeft=10\r\n"
-              "PlotWindowTop=20\r\nPlotWindowWidth=640\r\nPlotWindowHeight=480\r\n");
+              "PlotWindowTop=20\r\nPlotWindowWidth=640\r\nPlotWindowHeight=480\r\n"
+              "PlotWindowOpen=1\r\n");
 
     CQuorinMetVars again;
     again.Open(path, "quorinmet");
@@ -31,6 +32,7 @@ TEST(WindowPlace, WrittenBesideTheSettingsKeysAndReadBack) {
     EXPECT_EQ(place.Top, 20);
     EXPECT_EQ(place.Width, 640);
     EXPECT_EQ(place.Height, 480);
+    EXPECT_EQ(place.Open, 1);
     EXPECT_EQ(Settings.ComPortNo, 7);
     Settings = CQuorinMetSettings{};
 }

@@ -332,8 +332,19 @@ TEST_F(PlotPageTest, OwnWindowKeepsItsPlaceUnderNewKeys) {
 
     Page->openOwnWindow();
     EXPECT_EQ(Page->window()->size(), QSize(700, 500)) << "placed where it was";
+    Page->showView(PlotPage::View::Trend);
     Form->close();
     EXPECT_FALSE(Page->inOwnWindow()) << "closing the program takes the plot back";
+    EXPECT_EQ(ReadWindowPlace(QuorinMetVars, "PlotWindow").Open, 1);
+
+    // The next start shows the plot as it was left.
+    Form.reset();
+    Form = std::make_unique<TForm1>();
+    Form->Timer1->stop();
+    Page = Form->PlotPage1;
+    EXPECT_TRUE(Page->inOwnWindow());
+    EXPECT_EQ(Page->view(), PlotPage::View::Trend);
+    EXPECT_EQ(Page->window()->size(), QSize(700, 500));
 }
 
 }  // namespace
