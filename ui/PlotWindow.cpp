@@ -106,7 +106,12 @@ void PlotPage::saveState() {
         const auto kept = WindowPlaceKeys(kPlotWindowKeys, place);
         keys.insert(keys.end(), kept.begin(), kept.end());
     }
-    writeKeys(keys);
+    // At close the settings write follows at once and reports a file it cannot write; one box
+    // for the one file is enough.
+    try {
+        WriteExtraKeys(QuorinMetVars, keys);
+    } catch (const platform::WriteError&) {
+    }
 }
 
 QRect PlotPage::leaveOwnWindow() {
