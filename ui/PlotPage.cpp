@@ -114,16 +114,21 @@ void PlotPage::createControls() {
     YBox = new QComboBox;
     YBox->setObjectName("PlotYBox");
     YBox->setAccessibleName("Y quantity");
-    auto* choices = new QHBoxLayout;
     auto* viewLabel = new QLabel("&View");
     viewLabel->setBuddy(ViewBox);
     auto* xLabel = new QLabel("&X");
     xLabel->setBuddy(XBox);
     auto* yLabel = new QLabel("&Y");
     yLabel->setBuddy(YBox);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{viewLabel, ViewBox, xLabel, XBox, yLabel, YBox})
-        choices->addWidget(widget);
+    Quantities = new QWidget;
+    auto* quantities = new QHBoxLayout(Quantities);
+    quantities->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, XBox, yLabel, YBox})
+        quantities->addWidget(widget);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(viewLabel);
+    choices->addWidget(ViewBox);
+    choices->addWidget(Quantities);
     choices->addStretch();
 
     Plot = new QCustomPlot;
@@ -163,7 +168,7 @@ void PlotPage::createControls() {
 
     ViewOptions = new QStackedWidget;
     ViewOptions->setObjectName("PlotViewOptions");
-    ViewOptions->addWidget(new QWidget);  // C-V and transient: no options
+    ViewOptions->addWidget(new QWidget);  // C-V and transient: no options, hidden
     ViewOptions->addWidget(trendPage);
     ViewOptions->addWidget(filePage);
     ViewOptions->setMaximumHeight(110);
@@ -244,6 +249,7 @@ void PlotPage::showView(View view) {
     const QSignalBlocker blocker(ViewBox);
     ViewBox->setCurrentIndex(static_cast<int>(view));
     ViewOptions->setCurrentIndex(view == View::Trend ? 1 : view == View::Files ? 2 : 0);
+    ViewOptions->setVisible(view == View::Trend || view == View::Files);
     fillQuantityBoxes();
     if (view == View::Trend)
         followPanelGroup();
@@ -272,8 +278,7 @@ void PlotPage::fillQuantityBoxes() {
         YBox->addItems(names);
     }
     const bool choosing = XBox->count() > 0;
-    XBox->setEnabled(choosing);
-    YBox->setEnabled(choosing);
+    Quantities->setVisible(choosing);
     // Keep the operator's choice where the new lists have it; else ISet (or Time) over VSense.
     for (const auto& [box, kept, fallbacks] : {std::tuple{XBox, x, QStringList{"ISet", kTimeName}},
                                                std::tuple{YBox, y, QStringList{"VSense"}}}) {
@@ -394,6 +399,7 @@ void PlotPage::build() {
     TrendGraphs.clear();
     Plot->clearPlottables();
     Plot->plotLayout()->clear();
+    delete std::exchange(StripMargins, nullptr);  // its strips went with the layout
     switch (view()) {
         case View::CurrentVoltage:
             setTitle(CurrentVoltage.Title.isEmpty() ? "No C-V run yet" : CurrentVoltage.Title);
@@ -455,15 +461,18 @@ void PlotPage::buildCurves(const std::vector<std::pair<QString, const ResultTabl
         }
         curve->addToLegend(legend);
     }
-    Plot->rescaleAxes();
+    fitAxes();
 }
 
 void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::string>& names) {
     const std::vector<double>* time = table.column(kTimeName);
     QCPAxisRect* previous = nullptr;
     int row = 0;
+    // The strips' plotting areas line up whatever the width of their numbers.
+    StripMargins = new QCPMarginGroup(Plot);
     for (const std::string& name : names) {
         auto* rect = new QCPAxisRect(Plot);
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, StripMargins);
         Plot->plotLayout()->addElement(row++, 0, rect);
         QCPGraph* graph =
             Plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
@@ -481,7 +490,7 @@ void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::stri
     }
     if (previous != nullptr)
         previous->axis(QCPAxis::atBottom)->setLabel(axisLabel(kTimeName));
-    Plot->rescaleAxes();
+    fitAxes();
 }
 
 void PlotPage::requestReplot() {
@@ -490,8 +499,24 @@ void PlotPage::requestReplot() {
 }
 
 void PlotPage::fitToData() {
-    Plot->rescaleAxes();
+    fitAxes();
     requestReplot();
+}
+
+void PlotPage::fitAxes() {
+    // A margin of 4 % keeps the points at the ends clear of the frame.
+    constexpr double kMargin = 0.04;
+    Plot->rescaleAxes();
+    const QList<QCPAxisRect*> rects = Plot->axisRects();
+    for (QCPAxisRect* rect : rects)
+        for (QCPAxis* axis : rect->axes()) {
+            // The strips below the first follow its time axis.
+            if (rect != rects.front() && axis->axisType() == QCPAxis::atBottom)
+                continue;
+            const QCPRange range = axis->range();
+            const double margin = range.size() > 0 ? range.size() * kMargin : 1.0;
+            axis->setRange(range.lower - margin, range.upper + margin);
+        }
 }
 
 bool PlotPage::eventFilter(QObject* watched, QEvent* event) {

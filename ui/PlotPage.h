@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QCustomPlot;
 class QCPGraph;
+class QCPMarginGroup;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -68,6 +69,7 @@ public:
     QComboBox* XBox = nullptr;
     QComboBox* YBox = nullptr;
     QCustomPlot* Plot = nullptr;
+    QWidget* Quantities = nullptr;  // the X and Y choices, shown where the view has them
     QStackedWidget* ViewOptions = nullptr;
     QListWidget* FileList = nullptr;
     QPushButton* OpenButton = nullptr;
@@ -119,6 +121,7 @@ private:
     void appendTrendRows();
     void followPanelGroup();
     void requestReplot();
+    void fitAxes();
     QString axisLabel(const std::string& name) const;
     void setTitle(const QString& text);
     // Takes the page back into its tab; returns where the own window stood.
@@ -136,6 +139,7 @@ private:
     QString Title;
     bool Stale = true;  // the plot needs a rebuild when next shown
     QTimer* ReplotTimer = nullptr;
+    QCPMarginGroup* StripMargins = nullptr;
     PlotWindow* OwnWindow = nullptr;
     QWidget* Home = nullptr;     // the tab the page returns to
     QLabel* AwayNote = nullptr;  // shown in the tab while the page is away

@@ -76,7 +76,7 @@ void PlotPage::buildTrend() {
         TrendGraphs.push_back(Plot->graph(i));
     TrendDrawn = Trend.pushed() - Trend.size();
     appendTrendRows();
-    Plot->rescaleAxes();
+    fitAxes();
 }
 
 void PlotPage::appendTrendRows() {
