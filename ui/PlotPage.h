@@ -132,7 +132,8 @@ private:
     LiveRun Transient;
     std::vector<std::pair<QString, ResultTable>> Files;  // path, columns
     TrendRing Trend;
-    uint64_t TrendDrawn = 0;           // rows of the ring already in the trend's graphs
+    double TrendDrawnAt = 0;  // time of the newest row at the last trend replot, in seconds
+    uint64_t TrendDrawn = 0;  // rows of the ring already in the trend's graphs
     std::vector<size_t> TrendColumns;  // list index of each trend graph's variable
     std::vector<QCPGraph*> TrendGraphs;
     int32_t TrendGroup = -1;  // the group the trend last followed

@@ -30,7 +30,14 @@ void PlotPage::afterTick() {
         return;
     }
     appendTrendRows();
-    requestReplot();
+    // The strips move on when the newest rows reach the next pixel of the time axis: 10 minutes
+    // over some 500 pixels is a replot every second or so, not 25.
+    const double latest = Trend.seconds(Trend.size() - 1);
+    const int pixels = std::max(1, Plot->axisRects().isEmpty() ? 1 : Plot->axisRect()->width());
+    if (latest - TrendDrawnAt >= kTrendSpanSeconds / pixels || latest < TrendDrawnAt) {
+        TrendDrawnAt = latest;
+        requestReplot();
+    }
 }
 
 void PlotPage::followPanelGroup() {
