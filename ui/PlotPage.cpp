@@ -65,7 +65,7 @@ QVector<double> toVector(const std::vector<double>& values) {
 // The sample as the result file writes it: formatted with the variable's Format and read back,
 // so the live curve equals the file's rows point for point.
 double asWritten(const CQuorinMetDataItem& variable, float sample) {
-    const std::string text = formatValue(variable.Format, static_cast<double>(sample));
+    const std::string text = formatWholeValue(variable.Format, static_cast<double>(sample));
     return platform::parseDecimal(text.c_str());
 }
 
