@@ -6,12 +6,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "platform/CNumeric.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -23,10 +22,13 @@ constexpr unsigned kPtySlaveMajorFirst = 136;  // /dev/pts/<n>: majors 136..143
 constexpr unsigned kPtySlaveMajorLast = 143;
 constexpr unsigned kMinorsPerMajor = 256;
 constexpr const char* kMasterPaths[] = {"/dev/ptmx", "/dev/pts/ptmx"};
+constexpr size_t kProcFileLimit = 65536;
 
+// The files of a process vanish with it while they are read (ESRCH): that reads as empty.
 std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    platform::readRegularFile(path, kProcFileLimit, text);
+    return text;
 }
 
 std::string linkText(const std::string& path) {

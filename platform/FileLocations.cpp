@@ -5,11 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "platform/ExecutablePath.h"
+#include "platform/RegularFile.h"
 
 namespace platform {
 
@@ -19,6 +18,7 @@ constexpr const char* kProgramFolder = "quorinmet/";
 constexpr const char* kInstalledData = "../share/quorinmet/";
 constexpr const char* kResultsFolder = "QuorinMet/";
 constexpr const char* kDocumentsKey = "XDG_DOCUMENTS_DIR=";
+constexpr size_t kUserDirsLimit = 65536;
 constexpr const char* kHomeVariable = "$HOME";
 
 std::string withSlash(std::string path) {
@@ -98,8 +98,9 @@ std::string installedDataFolder() {
 
 std::string documentsResultsFolder() {
     const std::string home = environment("HOME");
-    std::ifstream file(configHome(environment("XDG_CONFIG_HOME"), home) + "user-dirs.dirs");
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    readRegularFile(configHome(environment("XDG_CONFIG_HOME"), home) + "user-dirs.dirs",
+                    kUserDirsLimit, text);
     const std::string folder = resultsFolderFor(home, text);
     makeFolders(folder);
     return folder;

@@ -10,7 +10,7 @@ packages=(
   locales
   clang-14 libclang-rt-14-dev
   clang-format
-  libqcustomplot-dev qt6-serialport-dev libudev-dev libcli11-dev
+  libqcustomplot-dev qt6-svg-dev qt6-serialport-dev libudev-dev libcli11-dev
   dpkg-dev librsvg2-bin appstream
 )
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdlib>
 
 #include "control/Commands.h"
@@ -21,6 +22,7 @@
 #include "ui/Fonts.h"
 #include "ui/GridCellDelegate.h"
 #include "ui/LinkStatusBar.h"
+#include "ui/PlotPage.h"
 #include "ui/TickTrace.h"
 #include "ui/UnitQuorinMetVarFrame.h"
 
@@ -47,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createDataSetPage();
     createProcessPage();
     createAboutPage();
+    createPlotPage();
     PageControl1->setCurrentWidget(TabSheet1);
     // The status bar goes below the pages; the window grows by its height.
     StatusBar = new LinkStatusBar(this, LinkReasonLabel);
@@ -81,6 +84,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CheckBox2->setChecked(Settings.AddRecordDateTime != 0);
     CheckBox3->setChecked(Settings.LoadDataSet != 0);
     loadAboutText();
+    PlotPage1->restoreState();
     Timer1->start();
     // For measuring what the monitor costs (scripts/perf/window.sh): open from the start.
     if (std::getenv("QUORINMET_TRAFFIC_MONITOR") != nullptr)
@@ -94,6 +98,7 @@ TForm1::~TForm1() {
 void TForm1::connectHandlers() {
     // The handlers that write files may throw; each shows its error itself (see showingErrors).
     connect(Timer1, &QTimer::timeout, this, showingErrors([this] { Timer1Timer(); }));
+    connect(Timer1, &QTimer::timeout, PlotPage1, &PlotPage::afterTick);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         edit->installEventFilter(this);
     StringGrid1->installEventFilter(this);
@@ -186,6 +191,7 @@ void TForm1::Timer1Timer() {
 
 void TForm1::FormClose() {
     Timer1->stop();
+    PlotPage1->saveState();
     TakeSettings();
     // The window closes even when the settings cannot be written.
     try {
@@ -193,6 +199,16 @@ void TForm1::FormClose() {
     } catch (const platform::WriteError& error) {
         showErrorBox(QString::fromLocal8Bit(error.what()));
     }
+}
+
+void TForm1::createPlotPage() {
+    TabSheet5 = new QWidget;
+    TabSheet5->setObjectName("TabSheet5");
+    PageControl1->addTab(TabSheet5, "Plot");
+    auto* layout = new QVBoxLayout(TabSheet5);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PlotPage1 = new PlotPage(TabSheet5);
+    layout->addWidget(PlotPage1);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

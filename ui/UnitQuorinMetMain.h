@@ -15,6 +15,7 @@ class CQuorinMetDataItem;
 class GridCellDelegate;
 class LinkStatusBar;
 class PortPicker;
+class PlotPage;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -89,6 +90,9 @@ public:
     uint32_t ShownProcessNotice = 0;
     // About page.
     QTextBrowser* RichEdit1 = nullptr;
+    // Plot page, after the four so that their stored page index keeps its meaning.
+    QWidget* TabSheet5 = nullptr;
+    PlotPage* PlotPage1 = nullptr;
     QTimer* Timer1 = nullptr;
     LinkStatusBar* StatusBar = nullptr;
     // The traffic monitor window, made when first opened.
@@ -155,6 +159,7 @@ private:
     void createDataSetPage();
     void createProcessPage();
     void createAboutPage();
+    void createPlotPage();
     void connectHandlers();
     void fillWindowSlots();
     void loadAboutText();

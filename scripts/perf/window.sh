@@ -3,7 +3,8 @@
 # message on the wire (STARTS runs, default 5), then one run of SECONDS (default 60) for the
 # message rate, the spread of the gaps between messages, CPU use and resident memory.
 #   scripts/perf/window.sh [STARTS] [SECONDS]
-# Uses the Release build in build-perf (QUORINMET_PERF_BUILD overrides); run copies the two
+# Uses the Release build in build-perf (QUORINMET_PERF_BUILD overrides); QUORINMET_PERF_SETTINGS
+# adds settings lines (see below). The run copies the two
 # programs into a scratch folder, so ports/, quorinmet.ini and result files stay there.
 # QUORINMET_PERF_SIM_ARGS adds simulator options (e.g. --flood); QUORINMET_TRAFFIC_MONITOR=1 in
 # the environment makes the window open its traffic monitor at start.
@@ -21,6 +22,9 @@ work=$(mktemp -d)
 cp "$build/ui/quorinmet" "$build/ui/quorinmet-sim" "$work/"
 cp quorin_web.rtf "$work/"
 printf '[quorinmet]\r\nComPortNo=%d\r\n' "$port" > "$work/quorinmet.ini"
+# Further settings lines, e.g. QUORINMET_PERF_SETTINGS='PlotWindowOpen=1 PlotView=2' for the
+# trend in the plot's own window.
+for line in ${QUORINMET_PERF_SETTINGS:-}; do printf '%s\r\n' "$line" >> "$work/quorinmet.ini"; done
 
 xvfb_pid=
 sim_pid=

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Takes docs/plot-cv.png and docs/plot-transient.png: the real window on a virtual X display,
+# a C-V run and a transient against the simulator, then the Plot page as the window shows it.
+#   scripts/plot-screenshots.sh [BUILD]   (default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+root=$PWD
+cmake --build "$build" --target quorinmet-plot-screenshots -j2 > /dev/null
+
+work=$(mktemp -d)
+cp "$build/tests/ui/quorinmet-plot-screenshots" "$work/"
+cp quorin_web.rtf "$work/"
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+(cd "$work" && DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb \
+  ./quorinmet-plot-screenshots "$root/docs/plot-cv.png" "$root/docs/plot-transient.png")
+echo "docs/plot-cv.png and docs/plot-transient.png written"

@@ -1,0 +1,350 @@
+// Tests of the Plot page: its place among the pages, the live curves from the run events, result
+// files (hostile ones too), the trend's cost while hidden, export and its own window.
+#include <qcustomplot.h>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "UiFixture.h"
+#include "model/ValueFormat.h"
+#include "platform/CNumeric.h"
+#include "process/DataFile.h"
+#include "process/ResultFileReader.h"
+#include "process/RunEvents.h"
+#include "store/SettingsFile.h"
+#include "store/WindowPlace.h"
+#include "ui/PlotPage.h"
+#include "ui/UnitQuorinMetMain.h"
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+// The points of a curve in the order drawn.
+Points curvePoints(const QCPCurve& curve) {
+    Points points;
+    for (auto it = curve.data()->constBegin(); it != curve.data()->constEnd(); ++it)
+        points.emplace_back(it->key, it->value);
+    return points;
+}
+
+Points graphPoints(const QCPGraph& graph) {
+    Points points;
+    for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it)
+        points.emplace_back(it->key, it->value);
+    return points;
+}
+
+Points filePoints(const ResultTable& table, const char* x, const char* y) {
+    Points points;
+    const std::vector<double>* keys = table.column(x);
+    const std::vector<double>* values = table.column(y);
+    EXPECT_TRUE(keys != nullptr && values != nullptr) << x << " " << y;
+    if (keys != nullptr && values != nullptr)
+        for (size_t i = 0; i < keys->size(); ++i)
+            points.emplace_back((*keys)[i], (*values)[i]);
+    return points;
+}
+
+QByteArray firstBytes(const QString& path, int count) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(count);
+}
+
+class PlotPageTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        ASSERT_TRUE(Folder.isValid());
+        QuorinMetVars.Open(Folder.filePath("quorinmet.ini").toStdString(), "quorinmet");
+        Form = std::make_unique<TForm1>();
+        Form->Timer1->stop();
+        Page = Form->PlotPage1;
+    }
+
+    void TearDown() override {
+        Form.reset();
+        QuorinMetVars.IniFile.reset();
+        UiFixture::TearDown();
+    }
+
+    void showPlotPage() {
+        Form->show();
+        Form->PageControl1->setCurrentWidget(Form->TabSheet5);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+
+    static void notify(RunEventType type, RunKind run, int32_t index = -1,
+                       const std::string& file = {}) {
+        RunEvent event;
+        event.Type = type;
+        event.Run = run;
+        event.SampleIndex = index;
+        event.ResultFile = file;
+        RunEvents.Notify(event);
+    }
+
+    // A C-V run of n samples as the process records it, announced sample by sample; the record
+    // file is written from the same history.
+    std::string runCurrentVoltage(int samples) {
+        ClearAllHistory(QuorinMetDevice);
+        notify(RunEventType::Started, RunKind::CurrentVoltage);
+        for (int i = 0; i < samples; ++i) {
+            const float current = 2.5f * static_cast<float>(i + 1);
+            Variables.ISet.SetValue(current);
+            Variables.ISense.SetValue(current * 1.0013f);
+            Variables.VSense.SetValue(current * 0.10071f);
+            PushAllHistory(QuorinMetDevice);
+            notify(RunEventType::Sample, RunKind::CurrentVoltage, i);
+        }
+        const std::string path = Folder.filePath("record_0001.dat").toStdString();
+        WriteDataFile(QuorinMetDevice, path, 0, 0);
+        notify(RunEventType::Ended, RunKind::CurrentVoltage, -1, path);
+        return path;
+    }
+
+    QCPCurve* onlyCurve() const {
+        EXPECT_EQ(Page->Plot->plottableCount(), 1);
+        return qobject_cast<QCPCurve*>(Page->Plot->plottable(0));
+    }
+
+    QTemporaryDir Folder;
+    std::unique_ptr<TForm1> Form;
+    PlotPage* Page = nullptr;
+};
+
+TEST_F(PlotPageTest, FifthPageAfterTheFourWithAccessibleControls) {
+    const char* const pages[] = {"Config", "DataSet", "Process", "About", "Plot"};
+    ASSERT_EQ(Form->PageControl1->count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Form->PageControl1->tabText(i), pages[i]);
+    EXPECT_EQ(Form->PageControl1->currentIndex(), 0) << "the window still opens on Config";
+    for (QWidget* control : Page->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+            qobject_cast<QListWidget*>(control) || qobject_cast<QCustomPlot*>(control)) {
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->objectName().toStdString();
+            EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0)
+                << control->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(PlotPageTest, LiveCurrentVoltageCurveEqualsTheRecordFile) {
+    showPlotPage();
+    const std::string path = runCurrentVoltage(4);
+    EXPECT_EQ(Page->view(), PlotPage::View::CurrentVoltage);
+    const ResultFileRead file = readResultFile(path);
+    ASSERT_TRUE(file.complete()) << file.Problem;
+    ASSERT_EQ(file.Table.rows(), 4u);
+    QCPCurve* curve = onlyCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curvePoints(*curve), filePoints(file.Table, "ISet", "VSense"));
+    EXPECT_EQ(Page->title(), "record_0001.dat");
+    EXPECT_EQ(curve->keyAxis()->label(), "ISet (mA)");
+    EXPECT_EQ(curve->valueAxis()->label(), "VSense (V)");
+
+    // The operator's choice of quantities: the estimated temperature over the power.
+    Page->XBox->setCurrentText("PLoad");
+    Page->YBox->setCurrentText("TempEst");
+    curve = onlyCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curvePoints(*curve), filePoints(file.Table, "PLoad", "TempEst"));
+    EXPECT_EQ(curve->valueAxis()->label(), QString::fromUtf8("TempEst (°C)"));
+}
+
+TEST_F(PlotPageTest, TransientStripsAgainstTimeEqualTheTransientFile) {
+    showPlotPage();
+    ClearAllHistory(QuorinMetDevice);
+    notify(RunEventType::Started, RunKind::Transient);
+    for (int i = 0; i < 100; ++i) {
+        Variables.Time.SetValue(0.1f * static_cast<float>(i));
+        Variables.ISense.SetValue(12.5f - 0.01f * static_cast<float>(i));
+        Variables.VSense.SetValue(1.25f + 0.003f * static_cast<float>(i));
+        Variables.RDc.SetValue(100.0f + 0.3f * static_cast<float>(i));
+        PushAllHistory(QuorinMetDevice);
+        notify(RunEventType::Sample, RunKind::Transient, i);
+    }
+    const std::string path = Folder.filePath("trans_0002.dat").toStdString();
+    WriteDataFile(QuorinMetDevice, path, 1, 0);
+    notify(RunEventType::Ended, RunKind::Transient, -1, path);
+    const ResultFileRead file = readResultFile(path);
+    ASSERT_EQ(Page->view(), PlotPage::View::Transient);
+    ASSERT_EQ(Page->Plot->graphCount(), 3);
+    const char* const strips[] = {"ISense", "VSense", "RDc"};
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(graphPoints(*Page->Plot->graph(g)), filePoints(file.Table, "Time", strips[g]))
+            << strips[g];
+    }
+    EXPECT_EQ(Page->Plot->graph(2)->keyAxis()->label(), "Time (s)");
+    EXPECT_EQ(Page->Plot->graph(2)->valueAxis()->label(), "RDc (Ohm)");
+}
+
+TEST_F(PlotPageTest, SessionFilesAreOfferedAndOverlaidWithALegend) {
+    showPlotPage();
+    runCurrentVoltage(3);
+    ASSERT_EQ(Page->FileList->count(), 1);
+    EXPECT_EQ(Page->FileList->item(0)->text(), "record_0001.dat");
+    EXPECT_EQ(Page->FileList->item(0)->checkState(), Qt::Unchecked) << "offered, not forced";
+    const QString other = Folder.filePath("other.dat");
+    QFile(QString::fromStdString(Folder.filePath("record_0001.dat").toStdString())).copy(other);
+    Page->openFiles({other});
+    Page->FileList->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Page->view(), PlotPage::View::Files);
+    EXPECT_EQ(Page->Plot->plottableCount(), 2);
+    EXPECT_EQ(Page->Plot->plottable(0)->name(), "record_0001.dat");
+    EXPECT_EQ(Page->Plot->plottable(1)->name(), "other.dat");
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(PlotPageTest, HostileFilesOpenWithAMessageNamingFileAndLine) {
+    showPlotPage();
+    struct Hostile {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Message;
+        int Plotted;  // points plotted of it
+    };
+    const Hostile files[] = {
+        {"picture.dat", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11), "picture.dat: not a result file",
+         0},
+        {"cut.dat", "ISet\tVSense\t\r\n2.5\t0.251\t\r\n5.0\t0.5", "cut.dat, line 3: the file ends",
+         1},
+        {"nan.dat", "ISet\tVSense\t\r\n2.5\t0.251\t\r\n5.0\tnan\t\r\n", "nan.dat, line 3: \"nan\"",
+         1},
+        {"empty.dat", "", "empty.dat: the file is empty", 0},
+    };
+    for (const Hostile& hostile : files) {
+        QFile file(Folder.filePath(hostile.Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(hostile.Bytes);
+        file.close();
+        Errors.clear();
+        Page->openFiles({file.fileName()});
+        ASSERT_EQ(Errors.size(), 1u) << hostile.Name;
+        EXPECT_TRUE(Errors.front().contains(hostile.Message)) << Errors.front().toStdString();
+        int plotted = 0;
+        for (int i = 0; i < Page->Plot->plottableCount(); ++i)
+            if (Page->Plot->plottable(i)->name() == hostile.Name)
+                plotted = static_cast<int>(
+                    curvePoints(*qobject_cast<QCPCurve*>(Page->Plot->plottable(i))).size());
+        EXPECT_EQ(plotted, hostile.Plotted) << hostile.Name;
+    }
+}
+
+TEST_F(PlotPageTest, KeysMoveAndZoomThePlotAndHomeFitsIt) {
+    showPlotPage();
+    runCurrentVoltage(4);
+    QCPAxis* x = onlyCurve()->keyAxis();
+    const QCPRange fitted = x->range();
+    Page->Plot->setFocus();
+    QTest::keyClick(Page->Plot, Qt::Key_Right);
+    EXPECT_GT(x->range().lower, fitted.lower);
+    QTest::keyClick(Page->Plot, Qt::Key_Plus);
+    EXPECT_LT(x->range().size(), fitted.size());
+    QTest::keyClick(Page->Plot, Qt::Key_Home);
+    EXPECT_EQ(x->range(), fitted);
+}
+
+TEST_F(PlotPageTest, ExportWritesPngPdfAndSvg) {
+    showPlotPage();
+    runCurrentVoltage(4);
+    const std::tuple<PlotPage::ExportFormat, const char*, QByteArray> cases[] = {
+        {PlotPage::ExportFormat::Png, "cv.png", QByteArray("\x89PNG\r\n\x1a\n")},
+        {PlotPage::ExportFormat::Pdf, "cv.pdf", QByteArray("%PDF-")},
+        {PlotPage::ExportFormat::Svg, "cv.svg", QByteArray("<?xml")},
+    };
+    for (const auto& [format, name, magic] : cases) {
+        const QString path = Folder.filePath(name);
+        EXPECT_TRUE(Page->exportTo(path, format)) << name;
+        EXPECT_EQ(firstBytes(path, static_cast<int>(magic.size())), magic) << name;
+    }
+    EXPECT_TRUE(firstBytes(Folder.filePath("cv.svg"), 400).contains("<svg"));
+    EXPECT_FALSE(
+        Page->exportTo(Folder.filePath("missing/folder/cv.png"), PlotPage::ExportFormat::Png));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Errors.front().startsWith("Unable to write to "));
+}
+
+TEST_F(PlotPageTest, ExportButtonsAskForANameFromTheTitle) {
+    showPlotPage();
+    runCurrentVoltage(2);
+    QString suggested;
+    Page->SaveFileDialog = [&](const QString& name, const QString&) {
+        suggested = name;
+        return Folder.filePath("button.pdf");
+    };
+    Page->PdfButton->setFocus();
+    QTest::keyClick(Page->PdfButton, Qt::Key_Space);
+    EXPECT_EQ(suggested, "record_0001.dat.pdf");
+    EXPECT_EQ(firstBytes(Folder.filePath("button.pdf"), 5), QByteArray("%PDF-"));
+}
+
+TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
+    Form->show();
+    Page->showView(PlotPage::View::Trend);
+    ASSERT_FALSE(Page->isVisible());
+    for (int i = 0; i < 50; ++i) {
+        Now += 20;
+        Variables.ISet.SetValue(static_cast<float>(i));
+        Page->afterTick();
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(Page->Replots, 0) << "nothing drawn while hidden";
+
+    showPlotPage();
+    // The panels show the General group; ISet is one of them.
+    QCPGraph* iset = nullptr;
+    for (int g = 0; g < Page->Plot->graphCount(); ++g)
+        if (Page->Plot->graph(g)->name() == "ISet")
+            iset = Page->Plot->graph(g);
+    ASSERT_NE(iset, nullptr);
+    EXPECT_EQ(iset->data()->size(), 50) << "the history gathered while hidden";
+    Now += 20;
+    Variables.ISet.SetValue(99.0f);
+    Page->afterTick();
+    EXPECT_EQ(iset->data()->size(), 51);
+    EXPECT_EQ((iset->data()->constEnd() - 1)->value, 99.0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Page->Replots > 0; }, 2000));
+}
+
+TEST_F(PlotPageTest, OwnWindowKeepsItsPlaceUnderNewKeys) {
+    showPlotPage();
+    QTest::mouseClick(Page->WindowButton, Qt::LeftButton);
+    ASSERT_TRUE(Page->inOwnWindow());
+    QWidget* window = Page->window();
+    ASSERT_NE(window, Form.get());
+    window->setGeometry(40, 50, 700, 500);
+    window->close();
+    EXPECT_FALSE(Page->inOwnWindow());
+    EXPECT_EQ(Page->parentWidget(), Form->TabSheet5);
+    const WindowPlace place = ReadWindowPlace(QuorinMetVars, "PlotWindow");
+    EXPECT_EQ(place.Width, 700);
+    EXPECT_EQ(place.Height, 500);
+
+    Page->openOwnWindow();
+    EXPECT_EQ(Page->window()->size(), QSize(700, 500)) << "placed where it was";
+    Page->showView(PlotPage::View::Trend);
+    Form->close();
+    EXPECT_FALSE(Page->inOwnWindow()) << "closing the program takes the plot back";
+    EXPECT_EQ(ReadWindowPlace(QuorinMetVars, "PlotWindow").Open, 1);
+
+    // The next start shows the plot as it was left.
+    Form.reset();
+    Form = std::make_unique<TForm1>();
+    Form->Timer1->stop();
+    Page = Form->PlotPage1;
+    EXPECT_TRUE(Page->inOwnWindow());
+    EXPECT_EQ(Page->view(), PlotPage::View::Trend);
+    EXPECT_EQ(Page->window()->size(), QSize(700, 500));
+}
+
+}  // namespace

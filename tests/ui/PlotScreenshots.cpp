@@ -1,0 +1,87 @@
+// Takes the Plot page's screenshots for the documentation: the real window against the
+// simulator, a C-V run and a transient, each saved as the window shows it.
+//   quorinmet-plot-screenshots <cv.png> <transient.png>   (run by scripts/plot-screenshots.sh)
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "control/Controller.h"
+#include "model/VariableTable.h"
+#include "platform/ExecutablePath.h"
+#include "platform/TickCount.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
+#include "sim/InstrumentSimulator.h"
+#include "sim/PortLink.h"
+#include "store/SettingsFile.h"
+#include "ui/PlotPage.h"
+#include "ui/QuorinMetApplication.h"
+#include "ui/UnitQuorinMetMain.h"
+
+namespace {
+
+constexpr int kPortNo = 1;
+constexpr int kServiceMs = 2;
+constexpr int kRunLimitMs = 120000;
+
+bool waitForRun(TForm1& window, QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return QuorinMetDevice.HighState != 0; }, 2000))
+        return false;
+    return QTest::qWaitFor(
+        [&window] {
+            return QuorinMetDevice.HighState == 0 && Controller.ShownHighState == 0 &&
+                   window.PlotPage1->Replots > 0;
+        },
+        kRunLimitMs);
+}
+
+bool grabTo(TForm1& window, const char* path) {
+    QTest::qWait(300);  // the last replot
+    return window.grab().save(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <cv.png> <transient.png>\n", argv[0]);
+        return 2;
+    }
+    QuorinMetApplication application(argc, argv);
+    OpenSettingsFile();
+    Settings.ComPortNo = kPortNo;
+    Settings.AddRecordDateTime = 0;
+
+    InstrumentSimulator simulator;
+    PortLink link(platform::executableDir(), kPortNo);
+    if (!simulator.open() || !link.pointTo(simulator.slavePath())) {
+        std::fprintf(stderr, "cannot open the simulator's port\n");
+        return 1;
+    }
+    QTimer instrument;
+    QObject::connect(&instrument, &QTimer::timeout,
+                     [&simulator] { simulator.service(platform::GetTickCount()); });
+    instrument.start(kServiceMs);
+
+    TForm1 window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    QTest::qWait(2000);  // start-up writes done, polling under way
+    Variables.Settling.SetValue(0.3f);
+    Variables.ISetMax.SetValue(200.0f);
+    Variables.DeltaISet.SetValue(5.0f);
+    window.PageControl1->setCurrentWidget(window.TabSheet5);
+    if (!waitForRun(window, window.Button11) || !grabTo(window, argv[1]))
+        return 1;
+    // A large step shows the heater warming, once it has cooled from the C-V run.
+    QTest::qWait(5000);
+    Variables.DeltaISet.SetValue(100.0f);
+    if (!waitForRun(window, window.Button12) || !grabTo(window, argv[2]))
+        return 1;
+    window.close();
+    return 0;
+}

@@ -1,0 +1,568 @@
+// The Plot page: controls, the run observer, the views and the trend.
+#include "ui/PlotPage.h"
+
+#include <qcustomplot.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+#include "control/Controller.h"
+#include "model/QuorinMetDataItem.h"
+#include "model/ValueFormat.h"
+#include "platform/CNumeric.h"
+#include "platform/TickCount.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
+#include "ui/ErrorBox.h"
+#include "ui/Text1252.h"
+
+namespace {
+
+// At most 25 replots a second, however often data comes in.
+constexpr int kReplotIntervalMs = 40;
+
+const std::array<const char*, 4> kViewNames = {"C-V curve", "Transient", "Trend", "Result files"};
+const std::array<const char*, 3> kCurrentVoltageX = {"ISet", "ISense", "PLoad"};
+const std::array<const char*, 6> kCurrentVoltageY = {"VSense", "ISense", "RDc",
+                                                     "RAc",    "PLoad",  "TempEst"};
+const std::vector<std::string> kTransientStrips = {"ISense", "VSense", "RDc"};
+constexpr const char* kTimeName = "Time";
+
+const std::array<QColor, 8> kColours = {
+    QColor(0, 90, 180),  QColor(200, 60, 20), QColor(30, 140, 60), QColor(140, 60, 160),
+    QColor(200, 150, 0), QColor(0, 150, 160), QColor(120, 90, 50), QColor(90, 90, 90)};
+
+const CQuorinMetDataItem* findVariable(const std::string& name) {
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
+        if (QuorinMetDevice.Items[i]->VarName == name)
+            return QuorinMetDevice.Items[i];
+    return nullptr;
+}
+
+QPushButton* makeButton(const char* name, const QString& caption, const QString& accessibleName) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
+    return button;
+}
+
+QVector<double> toVector(const std::vector<double>& values) {
+    return QVector<double>(values.begin(), values.end());
+}
+
+// The sample as the result file writes it: formatted with the variable's Format and read back,
+// so the live curve equals the file's rows point for point.
+double asWritten(const CQuorinMetDataItem& variable, float sample) {
+    const std::string text = formatWholeValue(variable.Format, static_cast<double>(sample));
+    return platform::parseDecimal(text.c_str());
+}
+
+}  // namespace
+
+PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
+    setObjectName("PlotPage");
+    setAccessibleName("Plot");
+    createControls();
+    connectControls();
+    ReplotTimer = new QTimer(this);
+    ReplotTimer->setSingleShot(true);
+    ReplotTimer->setInterval(kReplotIntervalMs);
+    connect(ReplotTimer, &QTimer::timeout, this, [this] {
+        if (isVisible()) {
+            Plot->replot();
+            ++Replots;
+        }
+    });
+    RunObserver = RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); });
+    OpenFilesDialog = [this](const QString& folder) {
+        return QFileDialog::getOpenFileNames(this, "Open result files", folder,
+                                             "Result files (*.dat);;All files (*)");
+    };
+    SaveFileDialog = [this](const QString& suggested, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, "Export plot", suggested, filter);
+    };
+    setTitle("No run yet");
+    showView(View::CurrentVoltage);
+}
+
+PlotPage::~PlotPage() {
+    // The own window, a child of the main window, goes with it and takes the page along.
+    RunEvents.Remove(RunObserver);
+}
+
+void PlotPage::createControls() {
+    ViewBox = new QComboBox;
+    ViewBox->setObjectName("PlotViewBox");
+    ViewBox->setAccessibleName("Plot view");
+    for (const char* name : kViewNames)
+        ViewBox->addItem(name);
+    XBox = new QComboBox;
+    XBox->setObjectName("PlotXBox");
+    XBox->setAccessibleName("X quantity");
+    YBox = new QComboBox;
+    YBox->setObjectName("PlotYBox");
+    YBox->setAccessibleName("Y quantity");
+    auto* viewLabel = new QLabel("&View");
+    viewLabel->setBuddy(ViewBox);
+    auto* xLabel = new QLabel("&X");
+    xLabel->setBuddy(XBox);
+    auto* yLabel = new QLabel("&Y");
+    yLabel->setBuddy(YBox);
+    Quantities = new QWidget;
+    auto* quantities = new QHBoxLayout(Quantities);
+    quantities->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, XBox, yLabel, YBox})
+        quantities->addWidget(widget);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(viewLabel);
+    choices->addWidget(ViewBox);
+    choices->addWidget(Quantities);
+    choices->addStretch();
+
+    Plot = new QCustomPlot;
+    Plot->setObjectName("Plot");
+    Plot->setAccessibleName("Plot area");
+    Plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    Plot->setNoAntialiasingOnDrag(true);
+    Plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The keys do what the mouse does: arrows move, + and - zoom, Home fits.
+    Plot->setFocusPolicy(Qt::StrongFocus);
+    Plot->installEventFilter(this);
+
+    FileList = new QListWidget;
+    FileList->setObjectName("PlotFileList");
+    FileList->setAccessibleName("Result files");
+    OpenButton = makeButton("PlotOpenButton", "&Open...", "Open result files");
+    RemoveButton = makeButton("PlotRemoveButton", "&Remove", "Remove result file");
+    auto* filePage = new QWidget;
+    auto* fileLayout = new QGridLayout(filePage);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->addWidget(FileList, 0, 0, 2, 1);
+    fileLayout->addWidget(OpenButton, 0, 1);
+    fileLayout->addWidget(RemoveButton, 1, 1);
+
+    TrendList = new QListWidget;
+    TrendList->setObjectName("PlotTrendList");
+    TrendList->setAccessibleName("Trend variables");
+    FollowPanels = new QCheckBox("Follow the &panels");
+    FollowPanels->setObjectName("PlotFollowPanels");
+    FollowPanels->setAccessibleName("Trend follows the panels");
+    FollowPanels->setChecked(true);
+    auto* trendPage = new QWidget;
+    auto* trendLayout = new QGridLayout(trendPage);
+    trendLayout->setContentsMargins(0, 0, 0, 0);
+    trendLayout->addWidget(TrendList, 0, 0, 2, 1);
+    trendLayout->addWidget(FollowPanels, 0, 1, Qt::AlignTop);
+
+    ViewOptions = new QStackedWidget;
+    ViewOptions->setObjectName("PlotViewOptions");
+    ViewOptions->addWidget(new QWidget);  // C-V and transient: no options, hidden
+    ViewOptions->addWidget(trendPage);
+    ViewOptions->addWidget(filePage);
+    ViewOptions->setMaximumHeight(110);
+
+    FitButton = makeButton("PlotFitButton", "&Fit", "Fit axes to the data");
+    PngButton = makeButton("PlotPngButton", "P&NG...", "Export as PNG");
+    PdfButton = makeButton("PlotPdfButton", "P&DF...", "Export as PDF");
+    SvgButton = makeButton("PlotSvgButton", "&SVG...", "Export as SVG");
+    CopyButton = makeButton("PlotCopyButton", "&Copy", "Copy plot to the clipboard");
+    WindowButton = makeButton("PlotWindowButton", "Own &window", "Open plot in its own window");
+    auto* actions = new QHBoxLayout;
+    for (QPushButton* button :
+         {FitButton, PngButton, PdfButton, SvgButton, CopyButton, WindowButton})
+        actions->addWidget(button);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(choices);
+    layout->addWidget(Plot, 1);
+    layout->addWidget(ViewOptions);
+    layout->addLayout(actions);
+}
+
+void PlotPage::connectControls() {
+    connect(ViewBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { showView(static_cast<View>(index)); });
+    for (QComboBox* box : {XBox, YBox})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { rebuild(); });
+    connect(FileList, &QListWidget::itemChanged, this, [this] { rebuild(); });
+    connect(TrendList, &QListWidget::itemChanged, this, [this] {
+        if (view() == View::Trend)
+            rebuild();
+    });
+    connect(FollowPanels, &QCheckBox::toggled, this, [this] {
+        TrendGroup = -1;
+        followPanelGroup();
+    });
+    connect(OpenButton, &QPushButton::clicked, this, showingErrors([this] {
+                const QFileInfo current(QString::fromLocal8Bit(Settings.RecordFile.c_str()));
+                openFiles(OpenFilesDialog(current.absolutePath()));
+            }));
+    connect(RemoveButton, &QPushButton::clicked, this, [this] {
+        const int row = FileList->currentRow();
+        if (row < 0)
+            return;
+        delete FileList->takeItem(row);
+        Files.erase(Files.begin() + row);
+        rebuild();
+    });
+    connect(FitButton, &QPushButton::clicked, this, [this] { fitToData(); });
+    const std::array<std::tuple<QPushButton*, ExportFormat, const char*, const char*>, 3> exports =
+        {{{PngButton, ExportFormat::Png, ".png", "PNG image (*.png)"},
+          {PdfButton, ExportFormat::Pdf, ".pdf", "PDF document (*.pdf)"},
+          {SvgButton, ExportFormat::Svg, ".svg", "SVG drawing (*.svg)"}}};
+    for (const auto& [button, format, extension, filter] : exports)
+        connect(button, &QPushButton::clicked, this,
+                [this, format = format, extension = QString(extension), filter = QString(filter)] {
+                    QString name = Title;
+                    name.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
+                    const QString path = SaveFileDialog(name + extension, filter);
+                    if (!path.isEmpty())
+                        exportTo(path, format);
+                });
+    connect(CopyButton, &QPushButton::clicked, this, [this] { copyToClipboard(); });
+    connect(WindowButton, &QPushButton::clicked, this, [this] {
+        if (inOwnWindow())
+            returnFromOwnWindow();
+        else
+            openOwnWindow();
+    });
+}
+
+PlotPage::View PlotPage::view() const {
+    return static_cast<View>(ViewBox->currentIndex());
+}
+
+void PlotPage::showView(View view) {
+    const QSignalBlocker blocker(ViewBox);
+    ViewBox->setCurrentIndex(static_cast<int>(view));
+    ViewOptions->setCurrentIndex(view == View::Trend ? 1 : view == View::Files ? 2 : 0);
+    ViewOptions->setVisible(view == View::Trend || view == View::Files);
+    fillQuantityBoxes();
+    if (view == View::Trend)
+        followPanelGroup();
+    rebuild();
+}
+
+void PlotPage::fillQuantityBoxes() {
+    const QSignalBlocker blockX(XBox);
+    const QSignalBlocker blockY(YBox);
+    const QString x = XBox->currentText();
+    const QString y = YBox->currentText();
+    XBox->clear();
+    YBox->clear();
+    if (view() == View::CurrentVoltage) {
+        for (const char* name : kCurrentVoltageX)
+            XBox->addItem(name);
+        for (const char* name : kCurrentVoltageY)
+            YBox->addItem(name);
+    } else if (view() == View::Files) {
+        QStringList names;
+        for (const auto& file : Files)
+            for (const std::string& name : file.second.Names)
+                if (!names.contains(QString::fromStdString(name)))
+                    names.push_back(QString::fromStdString(name));
+        XBox->addItems(names);
+        YBox->addItems(names);
+    }
+    const bool choosing = XBox->count() > 0;
+    Quantities->setVisible(choosing);
+    // Keep the operator's choice where the new lists have it; else ISet (or Time) over VSense.
+    for (const auto& [box, kept, fallbacks] : {std::tuple{XBox, x, QStringList{"ISet", kTimeName}},
+                                               std::tuple{YBox, y, QStringList{"VSense"}}}) {
+        int index = box->findText(kept);
+        for (const QString& fallback : fallbacks)
+            if (index < 0)
+                index = box->findText(fallback);
+        box->setCurrentIndex(std::max(index, 0));
+    }
+}
+
+void PlotPage::onRunEvent(const RunEvent& event) {
+    if (event.Run == RunKind::AmbientRes)
+        return;
+    const bool currentVoltage = event.Run == RunKind::CurrentVoltage;
+    LiveRun& run = currentVoltage ? CurrentVoltage : Transient;
+    switch (event.Type) {
+        case RunEventType::Started:
+            run.Table = ResultTable{};
+            for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
+                run.Table.Names.push_back(QuorinMetDevice.Items[i]->VarName);
+            run.Table.Columns.resize(run.Table.Names.size());
+            run.Title = QString(currentVoltage ? "C-V run of %1" : "Transient of %1")
+                            .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
+            showView(currentVoltage ? View::CurrentVoltage : View::Transient);
+            break;
+        case RunEventType::Sample: {
+            if (event.SampleIndex < 0 || event.SampleIndex >= kHistorySize)
+                return;
+            const auto row = static_cast<size_t>(event.SampleIndex);
+            const size_t count =
+                std::min(run.Table.Columns.size(), static_cast<size_t>(QuorinMetDevice.Count));
+            for (size_t c = 0; c < count; ++c) {
+                const CQuorinMetDataItem& variable = *QuorinMetDevice.Items[c];
+                std::vector<double>& column = run.Table.Columns[c];
+                column.resize(row);
+                column.push_back(asWritten(variable, variable.History[row]));
+            }
+            if (view() == (currentVoltage ? View::CurrentVoltage : View::Transient))
+                rebuild();
+            break;
+        }
+        case RunEventType::Ended:
+            if (!event.ResultFile.empty()) {
+                const QString file = QString::fromLocal8Bit(event.ResultFile.c_str());
+                run.Title = QFileInfo(file).fileName();
+                addSessionFile(QFileInfo(file).absoluteFilePath());
+            }
+            if (view() == (currentVoltage ? View::CurrentVoltage : View::Transient))
+                rebuild();
+            break;
+    }
+}
+
+void PlotPage::addSessionFile(const QString& path) {
+    // The session's files head the list, unticked, ready to be overlaid.
+    for (int i = 0; i < FileList->count(); ++i)
+        if (FileList->item(i)->data(Qt::UserRole).toString() == path)
+            return;
+    const ResultFileRead read = readResultFile(path.toLocal8Bit().toStdString());
+    if (!read.complete())
+        return;
+    const QSignalBlocker blocker(FileList);
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+    item->setData(Qt::UserRole, path);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    FileList->insertItem(0, item);
+    Files.insert(Files.begin(), {path, read.Table});
+}
+
+void PlotPage::openFiles(const QStringList& paths) {
+    QStringList problems;
+    for (const QString& path : paths) {
+        const ResultFileRead read = readResultFile(path.toLocal8Bit().toStdString());
+        if (!read.complete())
+            problems.push_back(QString::fromLocal8Bit(read.Problem.c_str()));
+        if (read.Table.rows() == 0)
+            continue;
+        const QSignalBlocker blocker(FileList);
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+        item->setData(Qt::UserRole, path);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        FileList->addItem(item);
+        Files.emplace_back(path, read.Table);
+    }
+    if (!paths.isEmpty())
+        showView(View::Files);
+    if (!problems.isEmpty())
+        showErrorBox(problems.join("\n"));
+}
+
+QString PlotPage::axisLabel(const std::string& name) const {
+    const CQuorinMetDataItem* variable = findVariable(name);
+    const QString quantity = QString::fromLocal8Bit(name.c_str());
+    if (variable == nullptr || variable->Unit.empty())
+        return quantity;
+    return QString("%1 (%2)").arg(quantity, fromWin1252(variable->Unit));
+}
+
+void PlotPage::setTitle(const QString& text) {
+    Title = text;
+}
+
+QString PlotPage::title() const {
+    return Title;
+}
+
+void PlotPage::rebuild() {
+    Stale = true;
+    if (isVisible())
+        build();
+}
+
+void PlotPage::build() {
+    Stale = false;
+    TrendGraphs.clear();
+    Plot->clearPlottables();
+    Plot->plotLayout()->clear();
+    delete std::exchange(StripMargins, nullptr);  // its strips went with the layout
+    switch (view()) {
+        case View::CurrentVoltage:
+            setTitle(CurrentVoltage.Title.isEmpty() ? "No C-V run yet" : CurrentVoltage.Title);
+            buildCurves({{"C-V", &CurrentVoltage.Table}});
+            break;
+        case View::Transient:
+            setTitle(Transient.Title.isEmpty() ? "No transient yet" : Transient.Title);
+            buildStrips(Transient.Table, kTransientStrips);
+            break;
+        case View::Trend:
+            setTitle("Trend of the last 10 minutes");
+            buildTrend();
+            break;
+        case View::Files: {
+            std::vector<std::pair<QString, const ResultTable*>> tables;
+            QStringList names;
+            for (int i = 0; i < FileList->count(); ++i) {
+                if (FileList->item(i)->checkState() != Qt::Checked)
+                    continue;
+                tables.emplace_back(FileList->item(i)->text(),
+                                    &Files[static_cast<size_t>(i)].second);
+                names.push_back(FileList->item(i)->text());
+            }
+            setTitle(names.isEmpty() ? "No result file chosen" : names.join(", "));
+            buildCurves(tables);
+            break;
+        }
+    }
+    auto* heading = new QCPTextElement(Plot, Title, QFont(font().family(), 11, QFont::Bold));
+    Plot->plotLayout()->insertRow(0);
+    Plot->plotLayout()->addElement(0, 0, heading);
+    requestReplot();
+}
+
+void PlotPage::buildCurves(const std::vector<std::pair<QString, const ResultTable*>>& tables) {
+    auto* rect = new QCPAxisRect(Plot);
+    Plot->plotLayout()->addElement(0, 0, rect);
+    const std::string x = XBox->currentText().toStdString();
+    const std::string y = YBox->currentText().toStdString();
+    rect->axis(QCPAxis::atBottom)->setLabel(axisLabel(x));
+    rect->axis(QCPAxis::atLeft)->setLabel(axisLabel(y));
+    auto* legend = new QCPLegend;
+    rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignLeft);
+    legend->setLayer("legend");
+    legend->setVisible(tables.size() > 1 || view() == View::Files);
+    size_t colour = 0;
+    for (const auto& [name, table] : tables) {
+        auto* curve = new QCPCurve(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        curve->setName(name);
+        curve->setPen(QPen(kColours[colour++ % kColours.size()], 1.5));
+        curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
+        const std::vector<double>* keys = table->column(x);
+        const std::vector<double>* values = table->column(y);
+        if (keys != nullptr && values != nullptr) {
+            const size_t n = std::min(keys->size(), values->size());
+            curve->setData(
+                QVector<double>(keys->begin(), keys->begin() + static_cast<qsizetype>(n)),
+                QVector<double>(values->begin(), values->begin() + static_cast<qsizetype>(n)));
+        }
+        curve->addToLegend(legend);
+    }
+    fitAxes();
+}
+
+void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::string>& names) {
+    const std::vector<double>* time = table.column(kTimeName);
+    QCPAxisRect* previous = nullptr;
+    int row = 0;
+    // The strips' plotting areas line up whatever the width of their numbers.
+    StripMargins = new QCPMarginGroup(Plot);
+    for (const std::string& name : names) {
+        auto* rect = new QCPAxisRect(Plot);
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, StripMargins);
+        Plot->plotLayout()->addElement(row++, 0, rect);
+        QCPGraph* graph =
+            Plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        graph->setName(QString::fromStdString(name));
+        graph->setPen(QPen(kColours[static_cast<size_t>(row - 1) % kColours.size()], 1.5));
+        rect->axis(QCPAxis::atLeft)->setLabel(axisLabel(name));
+        const std::vector<double>* values = table.column(name);
+        if (time != nullptr && values != nullptr)
+            graph->setData(toVector(*time), toVector(*values), true);
+        if (previous != nullptr)
+            connect(previous->axis(QCPAxis::atBottom),
+                    qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
+                    rect->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::setRange));
+        previous = rect;
+    }
+    if (previous != nullptr)
+        previous->axis(QCPAxis::atBottom)->setLabel(axisLabel(kTimeName));
+    fitAxes();
+}
+
+void PlotPage::requestReplot() {
+    if (!ReplotTimer->isActive())
+        ReplotTimer->start();
+}
+
+void PlotPage::fitToData() {
+    fitAxes();
+    requestReplot();
+}
+
+void PlotPage::fitAxes() {
+    // A margin of 4 % keeps the points at the ends clear of the frame.
+    constexpr double kMargin = 0.04;
+    Plot->rescaleAxes();
+    const QList<QCPAxisRect*> rects = Plot->axisRects();
+    for (QCPAxisRect* rect : rects)
+        for (QCPAxis* axis : rect->axes()) {
+            // The strips below the first follow its time axis.
+            if (rect != rects.front() && axis->axisType() == QCPAxis::atBottom)
+                continue;
+            const QCPRange range = axis->range();
+            const double margin = range.size() > 0 ? range.size() * kMargin : 1.0;
+            axis->setRange(range.lower - margin, range.upper + margin);
+        }
+}
+
+bool PlotPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Plot || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    constexpr double kStep = 0.1;
+    constexpr double kZoom = 0.8;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    for (QCPAxisRect* rect : Plot->axisRects()) {
+        QCPAxis* x = rect->axis(QCPAxis::atBottom);
+        QCPAxis* y = rect->axis(QCPAxis::atLeft);
+        switch (key) {
+            case Qt::Key_Left:
+                x->moveRange(-kStep * x->range().size());
+                break;
+            case Qt::Key_Right:
+                x->moveRange(kStep * x->range().size());
+                break;
+            case Qt::Key_Up:
+                y->moveRange(kStep * y->range().size());
+                break;
+            case Qt::Key_Down:
+                y->moveRange(-kStep * y->range().size());
+                break;
+            case Qt::Key_Plus:
+            case Qt::Key_Equal:
+                x->scaleRange(kZoom);
+                y->scaleRange(kZoom);
+                break;
+            case Qt::Key_Minus:
+                x->scaleRange(1 / kZoom);
+                y->scaleRange(1 / kZoom);
+                break;
+            case Qt::Key_Home:
+                fitToData();
+                return true;
+            default:
+                return QWidget::eventFilter(watched, event);
+        }
+    }
+    requestReplot();
+    return true;
+}
+
+void PlotPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (Stale || view() == View::Trend)
+        rebuild();
+}

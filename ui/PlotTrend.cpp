@@ -1,0 +1,118 @@
+// The Plot page's trend: the ring fed every cycle, one strip per chosen variable, drawn while
+// shown.
+#include <qcustomplot.h>
+#include <QCheckBox>
+#include <QListWidget>
+#include <algorithm>
+
+#include "control/Controller.h"
+#include "model/QuorinMetDataItem.h"
+#include "model/VariableTable.h"
+#include "platform/TickCount.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
+#include "ui/PlotPage.h"
+#include "ui/Text1252.h"
+
+namespace {
+
+constexpr double kTrendSpanSeconds = 600;
+constexpr int kGroupCount = 7;
+
+}  // namespace
+
+void PlotPage::afterTick() {
+    Trend.push(platform::GetTickCount(), QuorinMetDevice);
+    if (view() != View::Trend || !isVisible())
+        return;
+    if (FollowPanels->isChecked() && Settings.ActPage != TrendGroup) {
+        followPanelGroup();
+        return;
+    }
+    appendTrendRows();
+    // The strips move on when the newest rows reach the next pixel of the time axis: 10 minutes
+    // over some 500 pixels is a replot every second or so, not 25.
+    const double latest = Trend.seconds(Trend.size() - 1);
+    const int pixels = std::max(1, Plot->axisRects().isEmpty() ? 1 : Plot->axisRect()->width());
+    if (latest - TrendDrawnAt >= kTrendSpanSeconds / pixels || latest < TrendDrawnAt) {
+        TrendDrawnAt = latest;
+        requestReplot();
+    }
+}
+
+void PlotPage::followPanelGroup() {
+    const QSignalBlocker blocker(TrendList);
+    if (TrendList->count() != QuorinMetDevice.Count) {
+        TrendList->clear();
+        for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
+            auto* item = new QListWidgetItem(fromWin1252(QuorinMetDevice.Items[i]->VarName));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            TrendList->addItem(item);
+        }
+        TrendGroup = -1;
+    }
+    if (!FollowPanels->isChecked() || Settings.ActPage == TrendGroup)
+        return;
+    // The panels show the first ten members of the chosen group in list order.
+    TrendGroup = Settings.ActPage;
+    const uint32_t groupBit = 1u << (static_cast<uint32_t>(Settings.ActPage) % kGroupCount);
+    int shown = 0;
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
+        const bool member =
+            (static_cast<uint32_t>(QuorinMetDevice.Items[i]->TabMask) & groupBit) != 0;
+        const bool checked = member && shown < kPanelCount;
+        shown += checked ? 1 : 0;
+        TrendList->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+    if (view() == View::Trend)
+        rebuild();
+}
+
+void PlotPage::buildTrend() {
+    std::vector<std::string> names;
+    TrendColumns.clear();
+    for (int i = 0; i < TrendList->count() && i < QuorinMetDevice.Count; ++i) {
+        if (TrendList->item(i)->checkState() != Qt::Checked)
+            continue;
+        TrendColumns.push_back(static_cast<size_t>(i));
+        names.push_back(QuorinMetDevice.Items[i]->VarName);
+    }
+    buildStrips(ResultTable{}, names);
+    for (int i = 0; i < Plot->graphCount(); ++i)
+        TrendGraphs.push_back(Plot->graph(i));
+    TrendDrawn = Trend.pushed() - Trend.size();
+    appendTrendRows();
+    fitAxes();
+}
+
+void PlotPage::appendTrendRows() {
+    const uint64_t oldest = Trend.pushed() - Trend.size();
+    const auto first = static_cast<size_t>(std::max(TrendDrawn, oldest) - oldest);
+    TrendDrawn = Trend.pushed();
+    if (first >= Trend.size() || TrendGraphs.empty())
+        return;
+    QVector<double> keys;
+    keys.reserve(static_cast<qsizetype>(Trend.size() - first));
+    for (size_t i = first; i < Trend.size(); ++i)
+        keys.push_back(Trend.seconds(i));
+    const double latest = keys.back();
+    QVector<double> values(keys.size());
+    for (size_t g = 0; g < TrendGraphs.size(); ++g) {
+        QCPGraph* graph = TrendGraphs[g];
+        for (size_t i = first; i < Trend.size(); ++i)
+            values[static_cast<qsizetype>(i - first)] = Trend.value(i, TrendColumns[g]);
+        graph->addData(keys, values, true);
+        graph->data()->removeBefore(latest - kTrendSpanSeconds);
+        // Widen the value axis when a new value falls outside it; Fit narrows it again.
+        QCPAxis* valueAxis = graph->valueAxis();
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        QCPRange range = valueAxis->range();
+        if (*low < range.lower || *high > range.upper) {
+            range.expand(QCPRange(*low, *high));
+            const double margin = std::max(range.size() * 0.05, 1e-3);
+            valueAxis->setRange(range.lower - margin, range.upper + margin);
+        }
+        graph->keyAxis()->setRange(std::max(latest - kTrendSpanSeconds, Trend.seconds(0)), latest);
+    }
+}
