@@ -1,12 +1,12 @@
-// The About page: the information text from "quorin_web.rtf" in the current folder, else from
-// the installed data folder.
+// The About page.
+#include "ui/AboutPage.h"
+
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
 #include "rtf/AboutText.h"
-#include "ui/UnitQuorinMetMain.h"
 
 namespace {
 
@@ -14,21 +14,21 @@ constexpr const char* kAboutFile = "quorin_web.rtf";
 
 }  // namespace
 
-void TForm1::createAboutPage() {
-    RichEdit1 = new QTextBrowser(TabSheet4);
+AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
+    RichEdit1 = new QTextBrowser(this);
     RichEdit1->setObjectName("RichEdit1");
     RichEdit1->setAccessibleName("About");
     RichEdit1->setOpenExternalLinks(true);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TabSheet4->setCursor(Qt::PointingHandCursor);
+    setCursor(Qt::PointingHandCursor);
     RichEdit1->viewport()->setCursor(Qt::PointingHandCursor);
-    auto* fill = new QVBoxLayout(TabSheet4);
+    auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(RichEdit1);
 }
 
-void TForm1::loadAboutText() {
+void AboutPage::loadAboutText() {
     // The current folder's file first, as always; an installed program brings its own.
     std::string path = kAboutFile;
     if (!platform::fileExists(path))

@@ -6,13 +6,12 @@
 #include <filesystem>
 
 #include "store/SettingsFile.h"
+#include "ui/PageControls.h"
 
 namespace {
 
 constexpr int kLeft = 16;
 constexpr int kWidth = 475;
-constexpr int kCaptionHeight = 16;
-constexpr int kLineHeight = 22;
 constexpr int kReasonTop = 352;
 constexpr int kReasonHeight = 40;
 constexpr int kSettingsTop = 404;
@@ -30,7 +29,7 @@ QLabel* addPath(QWidget* page, const char* name, const char* caption, int top,
     label->setObjectName(name);
     label->setAccessibleName(caption);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setGeometry(kLeft, top + kCaptionHeight, kWidth, kLineHeight);
+    label->setGeometry(kLeft, top + kCaptionHeight, kWidth, kEditHeight);
     label->setToolTip(path);
     return label;
 }

@@ -1,21 +1,23 @@
-// The Config page: the settings values in edit boxes and check boxes, Apply and Cancel.
+// The Config page.
+#include "ui/ConfigPage.h"
+
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
-#include <QTabWidget>
+#include <QPushButton>
 
+#include "control/Commands.h"
 #include "control/Controller.h"
-#include "model/VariableTable.h"
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
 #include "records/Settings.h"
-#include "store/SettingsFile.h"
+#include "ui/ConfigExtras.h"
+#include "ui/PageControls.h"
 #include "ui/PortDevice.h"
+#include "ui/PortPicker.h"
 #include "ui/Text1252.h"
-#include "ui/TrafficMonitor.h"
-#include "ui/UnitQuorinMetMain.h"
 
 namespace {
 
@@ -57,20 +59,42 @@ int32_t flag(const QCheckBox* box) {
     return box->isChecked() ? 1 : 0;
 }
 
-// The bar position: the value truncated toward zero and kept within the bar's range.
-int progressPosition(float value, int minimum, int maximum) {
-    if (!(value > static_cast<float>(minimum)))
-        return minimum;
-    if (value >= static_cast<float>(maximum))
-        return maximum;
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
-void TForm1::ShowSettings() {
-    if (Controller.EditHoldOff > 0)
-        return;
+ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent) {
+    constexpr int kNarrow = 60;
+    constexpr int kWide = 475;
+    Edit1 = makeEdit(this, "Edit1", "Label1", "ComPortNo", 12, kNarrow);
+    PortDeviceLabel = new QLabel(this);
+    PortDeviceLabel->setObjectName("PortDeviceLabel");
+    PortDeviceLabel->setGeometry(314, 28, 177, kEditHeight);
+    PortPicker1 = new PortPicker(this);
+    PortPicker1->setGeometry(86, 28, 220, kEditHeight);
+    Edit2 = makeEdit(this, "Edit2", "Label2", "DataSetFile", 62, kWide);
+    Edit3 = makeEdit(this, "Edit3", "Label3", "RecordFile", 112, kWide);
+    Edit4 = makeEdit(this, "Edit4", "Label4", "TransientFile", 162, kWide);
+    Edit5 = makeEdit(this, "Edit5", "Label5", "RecordIdx", 212, kNarrow);
+    CheckBox1 = makeCheckBox(this, "CheckBox1", "AddRecordIdx", 96, 230);
+    Edit6 = makeEdit(this, "Edit6", "Label6", "RecordDateTime", 262, 150);
+    CheckBox2 = makeCheckBox(this, "CheckBox2", "AddRecordDateTime", 186, 280);
+    CheckBox3 = makeCheckBox(this, "CheckBox3", "LoadDataSet", 16, 322);
+    Button1 = makeButton(this, "Button1", "Apply", 16, 580);
+    Button5 = makeButton(this, "Button5", "Cancel", 104, 580);
+    TrafficButton = makeButton(this, "TrafficButton", "Traffic Monitor...",
+                               QRect(360, 580, 130, kButtonHeight));
+    EditColour = Edit1->palette().color(QPalette::Base);
+    const ConfigExtras extras = addConfigExtras(this);
+    LinkReasonLabel = extras.LinkReason;
+    SettingsPathLabel = extras.SettingsPath;
+    ResultsFolderLabel = extras.ResultsFolder;
+
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        edit->installEventFilter(this);
+    onClick(Button1, [] { Commands.Apply(); });
+    onClick(Button5, [] { Commands.Cancel(); });
+}
+
+void ConfigPage::showSettings() {
     showText(Edit1, integerText(Settings.ComPortNo));
     showBackground(Edit1, Controller.OpenPortNo <= 0 ? kPortMissingColour : EditColour);
     const uint32_t now = platform::GetTickCount();
@@ -87,11 +111,9 @@ void TForm1::ShowSettings() {
     showText(Edit4, fileNameText(Settings.TransientFile));
     showText(Edit5, integerText(Settings.RecordIdx));
     showText(Edit6, fromWin1252(Settings.RecordDateTime));
-    ProgressBar1->setValue(progressPosition(Variables.Progress.Value, ProgressBar1->minimum(),
-                                            ProgressBar1->maximum()));
 }
 
-void TForm1::TakeSettings() {
+void ConfigPage::takeSettings() {
     Settings.ComPortNo = leadingInteger(Edit1);
     Settings.DataSetFile = fileNameOf(Edit2);
     Settings.RecordFile = fileNameOf(Edit3);
@@ -101,31 +123,16 @@ void TForm1::TakeSettings() {
     Settings.AddRecordIdx = flag(CheckBox1);
     Settings.AddRecordDateTime = flag(CheckBox2);
     Settings.LoadDataSet = flag(CheckBox3);
-    Settings.ActTab = PageControl1->currentIndex();
-    Settings.FormTop = y();
-    Settings.FormLeft = x();
 }
 
-void TForm1::Edit1KeyPress() {
-    Controller.EditHoldOff = kEditHoldOff;
+void ConfigPage::showFlags() {
+    CheckBox1->setChecked(Settings.AddRecordIdx != 0);
+    CheckBox2->setChecked(Settings.AddRecordDateTime != 0);
+    CheckBox3->setChecked(Settings.LoadDataSet != 0);
 }
 
-void TForm1::Button1Click() {
-    Controller.EditHoldOff = 0;
-    TakeSettings();
-    ShowSettings();
-    QuorinMetVars.WriteAll();
-}
-
-void TForm1::Button5Click() {
-    Controller.EditHoldOff = 0;
-    ShowSettings();
-}
-
-void TForm1::TrafficButtonClick() {
-    if (Traffic == nullptr)
-        Traffic = new TrafficMonitor(this);
-    Traffic->show();
-    Traffic->raise();
-    Traffic->activateWindow();
+bool ConfigPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        Commands.HoldSettingsEdit();
+    return QWidget::eventFilter(watched, event);
 }

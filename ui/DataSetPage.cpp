@@ -1,19 +1,32 @@
-// The DataSet page: the variable table in the grid, and the data set file commands.
+// The DataSet page.
+#include "ui/DataSetPage.h"
+
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTableWidget>
 
-#include "control/Controller.h"
+#include "control/Commands.h"
 #include "model/VariableColumns.h"
-#include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
-#include "store/DataSetFile.h"
+#include "ui/GridCellDelegate.h"
+#include "ui/PageControls.h"
 #include "ui/Text1252.h"
-#include "ui/UnitQuorinMetMain.h"
 
 namespace {
+
+const QRect kGridRect(0, 0, 505, 545);
+constexpr int kGridColumns = 26;  // "VarName" to "Hint"; "TransData" is not shown
+constexpr int kGridColumnWidth = 80;
+constexpr int kGridRowHeight = 20;
+const QColor kGridHeaderColour(248, 248, 216);
+
+constexpr const char* kDataSetFilter = "*.dsf";
 
 // An index selects itself, and -1 selects every index.
 bool selects(int selector, int index) {
@@ -24,14 +37,81 @@ bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// File names are bytes in the local 8-bit encoding.
+std::string fileNameOf(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+void styleGrid(QTableWidget* grid) {
+    grid->setGeometry(kGridRect);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setShowGrid(true);
+    QPalette cells = grid->palette();
+    cells.setColor(QPalette::Base, Qt::white);
+    grid->setPalette(cells);
+
+    QHeaderView* header = grid->horizontalHeader();
+    header->setDefaultSectionSize(kGridColumnWidth);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setFixedHeight(kGridRowHeight);
+    header->setHighlightSections(false);
+    header->setStyleSheet(QString("QHeaderView::section { background-color: %1; border: none;"
+                                  " border-right: 1px solid gray; border-bottom: 1px solid gray;"
+                                  " padding-left: 2px; }")
+                              .arg(kGridHeaderColour.name()));
+    QHeaderView* rows = grid->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(kGridRowHeight);
+    rows->setDefaultSectionSize(kGridRowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+}
+
 }  // namespace
 
-void TForm1::WriteGridHeader() {
+DataSetPage::DataSetPage(QWidget* parent) : QWidget(parent) {
+    StringGrid1 = new QTableWidget(0, kGridColumns, this);
+    StringGrid1->setObjectName("StringGrid1");
+    StringGrid1->setAccessibleName("Variables");
+    styleGrid(StringGrid1);
+
+    constexpr int kTop = 556;
+    Button4 = makeButton(this, "Button4", "New", 8, kTop);
+    Button6 = makeButton(this, "Button6", "Load", 92, kTop);
+    Button7 = makeButton(this, "Button7", "Save", 176, kTop);
+    Button8 = makeButton(this, "Button8", "Save As...", 260, kTop);
+    Button9 = makeButton(this, "Button9", "Default", 418, kTop);
+
+    // The dialogs open over the window the page is shown in by then.
+    OpenDialog1 = [this](const QString& folder) {
+        return QFileDialog::getOpenFileName(window(), QString(), folder, kDataSetFilter);
+    };
+    SaveDialog1 = [this](const QString& folder) {
+        return QFileDialog::getSaveFileName(window(), QString(), folder + kDefaultDataSetFile,
+                                            kDataSetFilter);
+    };
+
+    StringGrid1->installEventFilter(this);
+    StringGrid1->setItemDelegate(new GridCellDelegate(this, [this](int key) { gridKey(key); }));
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        // The grid's row 0 is its header row.
+        if (row >= 0) {
+            SelectedCol = column;
+            SelectedRow = row + 1;
+        }
+    });
+    onClick(Button4, [] { Commands.NewDataSet(); });
+    onClick(Button6, [this] { load(); });
+    onClick(Button7, [] { Commands.SaveDataSet(); });
+    onClick(Button8, [this] { saveAs(); });
+    onClick(Button9, [] { Commands.DefaultTable(); });
+}
+
+void DataSetPage::writeGridHeader() {
     for (int column = 0; column < StringGrid1->columnCount(); ++column)
         StringGrid1->setHorizontalHeaderItem(column, new QTableWidgetItem(ColumnNames[column]));
 }
 
-void TForm1::RedrawGrid(int variable, int column) {
+void DataSetPage::redrawGrid(int variable, int column) {
     const CQuorinMetDevice& device = QuorinMetDevice;
     if (StringGrid1->rowCount() != device.Count)
         StringGrid1->setRowCount(device.Count);
@@ -51,70 +131,38 @@ void TForm1::RedrawGrid(int variable, int column) {
     }
 }
 
-void TForm1::WriteBackGrid(int variable, int column) {
-    const CQuorinMetDevice& device = QuorinMetDevice;
-    for (int i = 0; i < device.Count; ++i) {
-        if (!selects(variable, i))
-            continue;
-        CQuorinMetDataItem& item = *device.Items[i];
-        const QTableWidgetItem* cell = StringGrid1->item(i, column);
-        item.SetColumnText(column, toWin1252(cell != nullptr ? cell->text() : QString()));
-        // The grid already shows this value: the tick need not redraw the row for it.
-        if (column == kColValue)
-            item.GridCount = item.ChangeCount;
-    }
+bool DataSetPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
+        gridKey(static_cast<QKeyEvent*>(event)->key());
+    return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::StringGrid1SelectCell(int col, int row) {
-    SelectedCol = col;
-    SelectedRow = row;
-}
-
-void TForm1::StringGrid1KeyDown(int key) {
+void DataSetPage::gridKey(int key) {
     if (!isEnter(key)) {
-        Controller.GridHoldOff = kEditHoldOff;
+        Commands.HoldGridEdit();
         return;
     }
-    Controller.GridHoldOff = 0;
-    // Row 0 is the header row, so an Enter before any selection writes back every variable.
-    WriteBackGrid(SelectedRow - 1, SelectedCol);
+    // Row 0 is the header row, so an Enter before any selection stores every variable.
+    const int column = SelectedCol;
+    Commands.CommitGridCells(SelectedRow - 1, column, [this, column](int variable) {
+        const QTableWidgetItem* cell = StringGrid1->item(variable, column);
+        return toWin1252(cell != nullptr ? cell->text() : QString());
+    });
 }
 
-QString TForm1::dialogFolder() const {
+QString DataSetPage::dialogFolder() const {
     const std::string folder = platform::directoryPart(Settings.DataSetFile);
     return QFile::decodeName((folder.empty() ? platform::writableFolder() : folder).c_str());
 }
 
-void TForm1::Button4Click() {
-    BuildDefaultTable(QuorinMetDevice);
-    Settings.DataSetFile = kDefaultDataSetFile;
-    ShowSettings();
-}
-
-void TForm1::Button6Click() {
+void DataSetPage::load() {
     const QString name = OpenDialog1(dialogFolder());
-    if (name.isEmpty())
-        return;
-    Settings.DataSetFile = QFile::encodeName(name).toStdString();
-    LoadDataSetFile(QuorinMetDevice, Settings.DataSetFile);
-    ShowSettings();
+    if (!name.isEmpty())
+        Commands.LoadDataSet(fileNameOf(name));
 }
 
-void TForm1::Button7Click() {
-    SaveDataSetFile(QuorinMetDevice, Settings.DataSetFile);
-    ShowSettings();
-}
-
-void TForm1::Button8Click() {
+void DataSetPage::saveAs() {
     const QString name = SaveDialog1(dialogFolder());
-    if (name.isEmpty())
-        return;
-    Settings.DataSetFile = QFile::encodeName(name).toStdString();
-    SaveDataSetFile(QuorinMetDevice, Settings.DataSetFile);
-    ShowSettings();
-}
-
-void TForm1::Button9Click() {
-    BuildDefaultTable(QuorinMetDevice);
-    ShowSettings();
+    if (!name.isEmpty())
+        Commands.SaveDataSetAs(fileNameOf(name));
 }

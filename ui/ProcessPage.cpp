@@ -1,52 +1,85 @@
-// The Process page: the measurement buttons, Start and Stop with the two state combo boxes.
+// The Process page.
+#include "ui/ProcessPage.h"
+
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
+#include "control/Commands.h"
 #include "control/Controller.h"
+#include "model/VariableTable.h"
 #include "process/ProcessNotice.h"
-#include "process/ProcessStates.h"
-#include "records/QuorinMetDevice.h"
-#include "ui/UnitQuorinMetMain.h"
+#include "ui/Fonts.h"
+#include "ui/PageControls.h"
 
 namespace {
 
-// The code of the selected item; without a listed item the state stays as it is.
-void setFromItem(int32_t& state, const std::array<int32_t, 5>& codes, int index) {
-    if (index >= 0 && index < static_cast<int>(codes.size()))
-        state = codes[index];
+constexpr int kMeasurementButtonPixels = 16;
+constexpr int kProgressMinimum = 0;
+constexpr int kProgressMaximum = 100;
+
+// The bar position: the value truncated toward zero and kept within the bar's range.
+int progressPosition(float value, int minimum, int maximum) {
+    if (!(value > static_cast<float>(minimum)))
+        return minimum;
+    if (value >= static_cast<float>(maximum))
+        return maximum;
+    return static_cast<int>(value);
 }
 
 }  // namespace
 
-void TForm1::Button2Click() {
-    setFromItem(QuorinMetDevice.LowState, LowCodes, ComboBox1->currentIndex());
-    setFromItem(QuorinMetDevice.HighState, HighCodes, ComboBox2->currentIndex());
+ProcessPage::ProcessPage(QWidget* parent) : QWidget(parent) {
+    const QFont large = windowsFont("Arial", kMeasurementButtonPixels, true);
+    Button10 = makeButton(this, "Button10", "Ambient Resistance", QRect(16, 16, 210, 56));
+    Button11 = makeButton(this, "Button11", "Current-Voltage Char", QRect(16, 84, 210, 56));
+    Button12 = makeButton(this, "Button12", "Transient Response", QRect(16, 152, 210, 56));
+    for (QPushButton* button : {Button10, Button11, Button12})
+        button->setFont(large);
+
+    constexpr int kRight = 248;
+    constexpr int kComboWidth = 240;
+    makeLabel(this, "Label7", "Low Level Process", kRight, 16);
+    ComboBox1 = makeComboBox(this, "ComboBox1", "Low Level Process", LowStateNames);
+    ComboBox1->setGeometry(kRight, 16 + kCaptionHeight, kComboWidth, kEditHeight + 2);
+    makeLabel(this, "Label8", "High Level Process", kRight, 66);
+    ComboBox2 = makeComboBox(this, "ComboBox2", "High Level Process", HighStateNames);
+    ComboBox2->setGeometry(kRight, 66 + kCaptionHeight, kComboWidth, kEditHeight + 2);
+    Button2 = makeButton(this, "Button2", "Start", kRight, 122);
+    Button3 = makeButton(this, "Button3", "Stop", kRight + kButtonWidth + 8, 122);
+
+    makeLabel(this, "Label9", "Progress", 16, 548);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setAccessibleName("Progress");
+    ProgressBar1->setGeometry(16, 548 + kCaptionHeight, 472, kEditHeight);
+    ProgressBar1->setRange(kProgressMinimum, kProgressMaximum);
+    ProgressBar1->setValue(kProgressMinimum);
+    ProgressBar1->setTextVisible(false);
+
+    ProcessMessage = new QLabel(this);
+    ProcessMessage->setObjectName("ProcessMessage");
+    ProcessMessage->setAccessibleName("Process message");
+    ProcessMessage->setGeometry(16, 230, 472, 4 * kEditHeight);
+    ProcessMessage->setWordWrap(true);
+    ProcessMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ProcessMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    onClick(Button10, [] { Commands.StartMeasurement(Measurement::AmbientRes); });
+    onClick(Button11, [] { Commands.StartMeasurement(Measurement::CurrentVoltage); });
+    onClick(Button12, [] { Commands.StartMeasurement(Measurement::Transient); });
+    onClick(Button2,
+            [this] { Commands.Start(ComboBox1->currentIndex(), ComboBox2->currentIndex()); });
+    onClick(Button3, [] { Commands.Stop(); });
 }
 
-void TForm1::Button3Click() {
-    QuorinMetDevice.LowState = kLowStop;
-    QuorinMetDevice.LowDelay = 0;
-    QuorinMetDevice.HighState = kHighIdle;
+void ProcessPage::showProgress() {
+    ProgressBar1->setValue(progressPosition(Variables.Progress.Value, ProgressBar1->minimum(),
+                                            ProgressBar1->maximum()));
 }
 
-void TForm1::Button10Click() {
-    startProcess(kHighAmbientRes);
-}
-void TForm1::Button11Click() {
-    startProcess(kHighCvStart);
-}
-void TForm1::Button12Click() {
-    startProcess(kHighTransient);
-}
-
-void TForm1::startProcess(int32_t highState) {
-    // The states last mirrored into the combo boxes, not the live ones: a Start pressed just
-    // before does not block the button.
-    if (Controller.ShownLowState == 0 && Controller.ShownHighState == 0)
-        QuorinMetDevice.HighState = highState;
-}
-
-void TForm1::showProcessNotice() {
+void ProcessPage::showProcessNotice() {
     if (ProcessNotice.Serial == ShownProcessNotice)
         return;
     ShownProcessNotice = ProcessNotice.Serial;

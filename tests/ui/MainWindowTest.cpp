@@ -25,8 +25,12 @@
 #include "rtf/AboutText.h"
 #include "store/SettingsFile.h"
 #include "tests/link/PtyDevice.h"
+#include "ui/AboutPage.h"
+#include "ui/ConfigPage.h"
+#include "ui/DataSetPage.h"
 #include "ui/LinkStatusBar.h"
 #include "ui/PortPicker.h"
+#include "ui/ProcessPage.h"
 #include "ui/UnitQuorinMetMain.h"
 #include "ui/UnitQuorinMetVarFrame.h"
 
@@ -56,7 +60,7 @@ protected:
     }
 
     QString cell(int row, int column) const {
-        const QTableWidgetItem* item = Form->StringGrid1->item(row, column);
+        const QTableWidgetItem* item = Form->DataSet->StringGrid1->item(row, column);
         return item != nullptr ? item->text() : QString();
     }
 
@@ -89,8 +93,8 @@ TEST_F(MainWindowTest, LayoutFollowsTheDesign) {
     EXPECT_EQ(Form->font().pixelSize(), 13);
     EXPECT_EQ(Form->Timer1->interval(), 20);
     EXPECT_EQ(Form->Timer1->timerType(), Qt::PreciseTimer);
-    EXPECT_EQ(Form->ProgressBar1->minimum(), 0);
-    EXPECT_EQ(Form->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(Form->Process->ProgressBar1->minimum(), 0);
+    EXPECT_EQ(Form->Process->ProgressBar1->maximum(), 100);
 }
 
 TEST_F(MainWindowTest, ElementsCarryTheirNamesCaptionsAndAccessibleNames) {
@@ -123,31 +127,31 @@ TEST_F(MainWindowTest, ElementsCarryTheirNamesCaptionsAndAccessibleNames) {
         const char* Caption;
     };
     const Named named[] = {
-        {Form->Edit1, "Edit1", "ComPortNo"},
-        {Form->Edit2, "Edit2", "DataSetFile"},
-        {Form->Edit3, "Edit3", "RecordFile"},
-        {Form->Edit4, "Edit4", "TransientFile"},
-        {Form->Edit5, "Edit5", "RecordIdx"},
-        {Form->Edit6, "Edit6", "RecordDateTime"},
-        {Form->ComboBox1, "ComboBox1", "Low Level Process"},
-        {Form->ComboBox2, "ComboBox2", "High Level Process"},
-        {Form->ProgressBar1, "ProgressBar1", "Progress"},
+        {Form->Config->Edit1, "Edit1", "ComPortNo"},
+        {Form->Config->Edit2, "Edit2", "DataSetFile"},
+        {Form->Config->Edit3, "Edit3", "RecordFile"},
+        {Form->Config->Edit4, "Edit4", "TransientFile"},
+        {Form->Config->Edit5, "Edit5", "RecordIdx"},
+        {Form->Config->Edit6, "Edit6", "RecordDateTime"},
+        {Form->Process->ComboBox1, "ComboBox1", "Low Level Process"},
+        {Form->Process->ComboBox2, "ComboBox2", "High Level Process"},
+        {Form->Process->ProgressBar1, "ProgressBar1", "Progress"},
     };
     for (const Named& n : named) {
         EXPECT_EQ(n.Widget->objectName(), n.Name);
         EXPECT_EQ(n.Widget->accessibleName(), n.Caption) << n.Name;
     }
-    EXPECT_EQ(Form->CheckBox1->text(), "AddRecordIdx");
-    EXPECT_EQ(Form->CheckBox2->text(), "AddRecordDateTime");
-    EXPECT_EQ(Form->CheckBox3->text(), "LoadDataSet");
+    EXPECT_EQ(Form->Config->CheckBox1->text(), "AddRecordIdx");
+    EXPECT_EQ(Form->Config->CheckBox2->text(), "AddRecordDateTime");
+    EXPECT_EQ(Form->Config->CheckBox3->text(), "LoadDataSet");
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(Form->ComboBox1->itemText(i), LowStateNames[i]);
-        EXPECT_EQ(Form->ComboBox2->itemText(i), HighStateNames[i]);
+        EXPECT_EQ(Form->Process->ComboBox1->itemText(i), LowStateNames[i]);
+        EXPECT_EQ(Form->Process->ComboBox2->itemText(i), HighStateNames[i]);
     }
 }
 
 TEST_F(MainWindowTest, GridShowsTheHeaderAndOneRowPerVariable) {
-    QTableWidget& grid = *Form->StringGrid1;
+    QTableWidget& grid = *Form->DataSet->StringGrid1;
     ASSERT_EQ(grid.columnCount(), 26);
     for (int j = 0; j < 26; ++j)
         EXPECT_EQ(grid.horizontalHeaderItem(j)->text(), ColumnNames[j]);
@@ -169,14 +173,14 @@ TEST_F(MainWindowTest, StartupBindsTheCheckBoxesFromTheSettings) {
     Settings.ActPage = 3;
     Form = std::make_unique<TForm1>();
     Form->Timer1->stop();
-    EXPECT_FALSE(Form->CheckBox1->isChecked());
-    EXPECT_TRUE(Form->CheckBox2->isChecked());
-    EXPECT_TRUE(Form->CheckBox3->isChecked());
+    EXPECT_FALSE(Form->Config->CheckBox1->isChecked());
+    EXPECT_TRUE(Form->Config->CheckBox2->isChecked());
+    EXPECT_TRUE(Form->Config->CheckBox3->isChecked());
     EXPECT_EQ(Form->ComboBox3->currentIndex(), 3);
 }
 
 TEST_F(MainWindowTest, AboutPageShowsTheRtfFileOfTheCurrentFolder) {
-    EXPECT_TRUE(Form->RichEdit1->toPlainText().isEmpty());
+    EXPECT_TRUE(Form->About->RichEdit1->toPlainText().isEmpty());
     QTemporaryDir folder;
     QFile about(folder.filePath("quorin_web.rtf"));
     ASSERT_TRUE(about.open(QIODevice::WriteOnly));
@@ -189,7 +193,7 @@ TEST_F(MainWindowTest, AboutPageShowsTheRtfFileOfTheCurrentFolder) {
     QDir::setCurrent(previous);
     Form->Timer1->stop();
 
-    EXPECT_TRUE(Form->RichEdit1->toPlainText().contains("QuorinMet heater bench"));
+    EXPECT_TRUE(Form->About->RichEdit1->toPlainText().contains("QuorinMet heater bench"));
 }
 
 TEST_F(MainWindowTest, AboutPageSaysWhenTheTextIsTooLarge) {
@@ -203,7 +207,7 @@ TEST_F(MainWindowTest, AboutPageSaysWhenTheTextIsTooLarge) {
     Form = std::make_unique<TForm1>();
     QDir::setCurrent(previous);
     Form->Timer1->stop();
-    EXPECT_TRUE(Form->RichEdit1->toPlainText().contains("too large")) << "not an empty page";
+    EXPECT_TRUE(Form->About->RichEdit1->toPlainText().contains("too large")) << "not an empty page";
 }
 
 TEST_F(MainWindowTest, TickChoosesThePanelsOfTheSelectedGroup) {
@@ -242,9 +246,9 @@ TEST_P(StartTest, StartSetsTheCodesOfTheSelectedItems) {
     const StartCase& c = GetParam();
     QuorinMetDevice.LowState = 99;
     QuorinMetDevice.HighState = 99;
-    Form->ComboBox1->setCurrentIndex(c.LowItem);
-    Form->ComboBox2->setCurrentIndex(c.HighItem);
-    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    Form->Process->ComboBox1->setCurrentIndex(c.LowItem);
+    Form->Process->ComboBox2->setCurrentIndex(c.HighItem);
+    QTest::mouseClick(Form->Process->Button2, Qt::LeftButton);
     EXPECT_EQ(QuorinMetDevice.LowState, c.LowState);
     EXPECT_EQ(QuorinMetDevice.HighState, c.HighState);
 }
@@ -258,7 +262,7 @@ TEST_F(MainWindowTest, StopStopsTheLowLevelAndIdlesTheHighLevelProcess) {
     QuorinMetDevice.LowState = 48;
     QuorinMetDevice.LowDelay = 700;
     QuorinMetDevice.HighState = 97;
-    QTest::mouseClick(Form->Button3, Qt::LeftButton);
+    QTest::mouseClick(Form->Process->Button3, Qt::LeftButton);
     EXPECT_EQ(QuorinMetDevice.LowState, 16);
     EXPECT_EQ(QuorinMetDevice.LowDelay, 0);
     EXPECT_EQ(QuorinMetDevice.HighState, 0);
@@ -284,7 +288,8 @@ TEST_P(ProcessButtonTest, ActsOnlyWhileBothShownStatesAreIdle) {
     Controller.ShownLowState = c.ShownLow;
     Controller.ShownHighState = c.ShownHigh;
     QuorinMetDevice.HighState = 5;
-    QPushButton* buttons[] = {Form->Button10, Form->Button11, Form->Button12};
+    QPushButton* buttons[] = {Form->Process->Button10, Form->Process->Button11,
+                              Form->Process->Button12};
     QTest::mouseClick(buttons[c.Button - 10], Qt::LeftButton);
     EXPECT_EQ(QuorinMetDevice.HighState, c.HighState);
 }
@@ -296,20 +301,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcessButtonCase{0, 17, 11, 5}, ProcessButtonCase{64, 96, 12, 5}));
 
 TEST_F(MainWindowTest, ProcessButtonRightAfterStartReplacesTheStartedState) {
-    Form->ComboBox2->setCurrentIndex(2);
-    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    Form->Process->ComboBox2->setCurrentIndex(2);
+    QTest::mouseClick(Form->Process->Button2, Qt::LeftButton);
     ASSERT_EQ(QuorinMetDevice.HighState, 80);
-    QTest::mouseClick(Form->Button11, Qt::LeftButton);
+    QTest::mouseClick(Form->Process->Button11, Qt::LeftButton);
     EXPECT_EQ(QuorinMetDevice.HighState, 96);
 }
 
 TEST_F(MainWindowTest, EnterInTheValueColumnStoresTheTypedValueWithoutRedraw) {
     Form->show();
-    QTableWidget& grid = *Form->StringGrid1;
+    QTableWidget& grid = *Form->DataSet->StringGrid1;
     constexpr int kISetRow = 2;
     grid.setCurrentCell(kISetRow, kColValue);
-    ASSERT_EQ(Form->SelectedCol, kColValue);
-    ASSERT_EQ(Form->SelectedRow, kISetRow + 1);
+    ASSERT_EQ(Form->DataSet->SelectedCol, kColValue);
+    ASSERT_EQ(Form->DataSet->SelectedRow, kISetRow + 1);
     grid.editItem(grid.item(kISetRow, kColValue));
     auto* editor = grid.viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -330,7 +335,7 @@ TEST_F(MainWindowTest, EnterInTheValueColumnStoresTheTypedValueWithoutRedraw) {
 }
 
 TEST_F(MainWindowTest, EnterInAnotherColumnStoresThatColumnOnly) {
-    QTableWidget& grid = *Form->StringGrid1;
+    QTableWidget& grid = *Form->DataSet->StringGrid1;
     constexpr int kRow = 3;  // IAcSet
     constexpr int kUnit = 2;
     grid.setCurrentCell(kRow, kUnit);
@@ -342,13 +347,13 @@ TEST_F(MainWindowTest, EnterInAnotherColumnStoresThatColumnOnly) {
 }
 
 TEST_F(MainWindowTest, EnterBeforeAnySelectionStoresColumnZeroOfEveryVariable) {
-    ASSERT_EQ(Form->SelectedRow, 0);
-    ASSERT_EQ(Form->SelectedCol, 0);
+    ASSERT_EQ(Form->DataSet->SelectedRow, 0);
+    ASSERT_EQ(Form->DataSet->SelectedCol, 0);
     for (int row = 0; row < QuorinMetDevice.Count; ++row)
-        Form->StringGrid1->item(row, 0)->setText(QString("V%1").arg(row));
-    Form->StringGrid1->item(0, 1)->setText("0");  // other columns are not stored
+        Form->DataSet->StringGrid1->item(row, 0)->setText(QString("V%1").arg(row));
+    Form->DataSet->StringGrid1->item(0, 1)->setText("0");  // other columns are not stored
 
-    QTest::keyClick(Form->StringGrid1, Qt::Key_Return);
+    QTest::keyClick(Form->DataSet->StringGrid1, Qt::Key_Return);
 
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
         EXPECT_EQ(QuorinMetDevice.Items[i]->VarName, "V" + std::to_string(i));
@@ -358,7 +363,7 @@ TEST_F(MainWindowTest, EnterBeforeAnySelectionStoresColumnZeroOfEveryVariable) {
 TEST_F(MainWindowTest, AnyOtherGridKeyHoldsTheRedraw) {
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Shift, Qt::Key_A}) {
         Controller.GridHoldOff = 0;
-        QTest::keyClick(Form->StringGrid1, key);
+        QTest::keyClick(Form->DataSet->StringGrid1, key);
         EXPECT_EQ(Controller.GridHoldOff, 5000) << key;
     }
 }
@@ -375,21 +380,22 @@ TEST_F(MainWindowTest, ShowSettingsFillsTheConfigPage) {
 
     Form->ShowSettings();
 
-    EXPECT_EQ(Form->Edit1->text(), "4");
-    EXPECT_NE(Form->Edit1->palette().color(QPalette::Base), kPortMissingColour);
-    EXPECT_EQ(Form->Edit2->text(), "/data/sets/a.dsf");
-    EXPECT_EQ(Form->Edit3->text(), "rec.dat");
-    EXPECT_EQ(Form->Edit4->text(), "tr.dat");
-    EXPECT_EQ(Form->Edit5->text(), "-12");
-    EXPECT_EQ(Form->Edit6->text(), "3912345678");
-    EXPECT_EQ(Form->ProgressBar1->value(), 42);
+    EXPECT_EQ(Form->Config->Edit1->text(), "4");
+    EXPECT_NE(Form->Config->Edit1->palette().color(QPalette::Base), kPortMissingColour);
+    EXPECT_EQ(Form->Config->Edit2->text(), "/data/sets/a.dsf");
+    EXPECT_EQ(Form->Config->Edit3->text(), "rec.dat");
+    EXPECT_EQ(Form->Config->Edit4->text(), "tr.dat");
+    EXPECT_EQ(Form->Config->Edit5->text(), "-12");
+    EXPECT_EQ(Form->Config->Edit6->text(), "3912345678");
+    EXPECT_EQ(Form->Process->ProgressBar1->value(), 42);
 }
 
 TEST_F(MainWindowTest, PortNumberBoxIsLightRedWhileNoPortIsOpen) {
     for (const int32_t openPort : {-1, 0, 2}) {
         Controller.OpenPortNo = openPort;
         Form->ShowSettings();
-        EXPECT_EQ(Form->Edit1->palette().color(QPalette::Base) == kPortMissingColour, openPort <= 0)
+        EXPECT_EQ(Form->Config->Edit1->palette().color(QPalette::Base) == kPortMissingColour,
+                  openPort <= 0)
             << openPort;
     }
 }
@@ -402,20 +408,20 @@ TEST_F(MainWindowTest, ProgressBarKeepsTheValueWithinItsRange) {
     for (const Case& c : {Case{-5, 0}, Case{99.99f, 99}, Case{250, 100}, Case{0.5f, 0}}) {
         Variables.Progress.Value = c.Value;
         Form->ShowSettings();
-        EXPECT_EQ(Form->ProgressBar1->value(), c.Position) << c.Value;
+        EXPECT_EQ(Form->Process->ProgressBar1->value(), c.Position) << c.Value;
     }
 }
 
 // A lost or renamed result file is told on the Process page, without a box that would hold the
 // cycle, and stays there until the next notice.
 TEST_F(MainWindowTest, ProcessNoticeIsShownOnTheProcessPage) {
-    const auto* message = Form->TabSheet3->findChild<QLabel*>("ProcessMessage");
+    const auto* message = Form->Process->findChild<QLabel*>("ProcessMessage");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->accessibleName(), "Process message");
     EXPECT_TRUE(message->text().isEmpty());
-    const QRect buttons = Form->Button12->geometry();
+    const QRect buttons = Form->Process->Button12->geometry();
     EXPECT_GT(message->geometry().top(), buttons.bottom()) << "below the process buttons";
-    EXPECT_LT(message->geometry().bottom(), Form->ProgressBar1->geometry().top() - 20)
+    EXPECT_LT(message->geometry().bottom(), Form->Process->ProgressBar1->geometry().top() - 20)
         << "above the progress caption";
 
     Controller.LastPortNo = Settings.ComPortNo;
@@ -437,18 +443,18 @@ TEST_F(MainWindowTest, PortDeviceIsLookedUpAgainOnceASecond) {
     ASSERT_TRUE(QFile::link("/dev/null", link));
     Settings.ComPortNo = 96;
     Form->ShowSettings();
-    ASSERT_EQ(Form->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/null"));
+    ASSERT_EQ(Form->Config->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/null"));
 
     // The instrument comes back under another device; the label follows within a second.
     QFile::remove(link);
     ASSERT_TRUE(QFile::link("/dev/zero", link));
     Now += 999;
     Form->ShowSettings();
-    EXPECT_EQ(Form->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/null"));
+    EXPECT_EQ(Form->Config->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/null"));
     Now += 1;
     Form->ShowSettings();
     QFile::remove(link);
-    EXPECT_EQ(Form->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/zero"));
+    EXPECT_EQ(Form->Config->PortDeviceLabel->text(), QString::fromUtf8("\u2192 /dev/zero"));
 }
 
 TEST_F(MainWindowTest, PortDeviceIsShownBesideThePortNumber) {
@@ -460,38 +466,38 @@ TEST_F(MainWindowTest, PortDeviceIsShownBesideThePortNumber) {
     Settings.ComPortNo = 97;
 
     Form->ShowSettings();
-    const QString shown = Form->PortDeviceLabel->text();
+    const QString shown = Form->Config->PortDeviceLabel->text();
     QFile::remove(link);
 
     EXPECT_EQ(shown, QString::fromUtf8("\u2192 /dev/null"));
     Settings.ComPortNo = 0;
     Form->ShowSettings();
-    EXPECT_EQ(Form->PortDeviceLabel->text(), "");
+    EXPECT_EQ(Form->Config->PortDeviceLabel->text(), "");
 }
 
 TEST_F(MainWindowTest, KeyInAConfigEditHoldsTheRefresh) {
-    for (QLineEdit* edit :
-         {Form->Edit1, Form->Edit2, Form->Edit3, Form->Edit4, Form->Edit5, Form->Edit6}) {
+    for (QLineEdit* edit : {Form->Config->Edit1, Form->Config->Edit2, Form->Config->Edit3,
+                            Form->Config->Edit4, Form->Config->Edit5, Form->Config->Edit6}) {
         Controller.EditHoldOff = 0;
         QTest::keyClick(edit, Qt::Key_Delete);
         EXPECT_EQ(Controller.EditHoldOff, 5000) << edit->objectName().toStdString();
     }
-    QTest::keyClicks(Form->Edit3, "x");
+    QTest::keyClicks(Form->Config->Edit3, "x");
     Settings.RecordFile = "changed.dat";
     tickWithoutLink();
     EXPECT_EQ(Controller.EditHoldOff, 4980);
-    EXPECT_EQ(Form->Edit3->text(), "record0000.datx");
+    EXPECT_EQ(Form->Config->Edit3->text(), "record0000.datx");
 }
 
 TEST_F(MainWindowTest, ApplyStoresTheConfigPageAndCancelRestoresIt) {
-    Form->Edit1->setText("7");
-    QTest::keyClicks(Form->Edit3, "x");
-    Form->CheckBox1->setChecked(false);
-    Form->CheckBox3->setChecked(true);
+    Form->Config->Edit1->setText("7");
+    QTest::keyClicks(Form->Config->Edit3, "x");
+    Form->Config->CheckBox1->setChecked(false);
+    Form->Config->CheckBox3->setChecked(true);
     Form->PageControl1->setCurrentIndex(2);
     Form->move(40, 30);
 
-    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form->Config->Button1, Qt::LeftButton);
 
     EXPECT_EQ(Controller.EditHoldOff, 0);
     EXPECT_EQ(Settings.ComPortNo, 7);
@@ -502,11 +508,11 @@ TEST_F(MainWindowTest, ApplyStoresTheConfigPageAndCancelRestoresIt) {
     EXPECT_EQ(Settings.FormLeft, 40);
     EXPECT_EQ(Settings.FormTop, 30);
 
-    QTest::keyClicks(Form->Edit4, "y");
+    QTest::keyClicks(Form->Config->Edit4, "y");
     ASSERT_EQ(Controller.EditHoldOff, 5000);
-    QTest::mouseClick(Form->Button5, Qt::LeftButton);
+    QTest::mouseClick(Form->Config->Button5, Qt::LeftButton);
     EXPECT_EQ(Controller.EditHoldOff, 0);
-    EXPECT_EQ(Form->Edit4->text(), "trans0000.dat");
+    EXPECT_EQ(Form->Config->Edit4->text(), "trans0000.dat");
     EXPECT_EQ(Settings.TransientFile, "trans0000.dat");
 }
 
@@ -517,8 +523,8 @@ TEST_F(MainWindowTest, NumbersAreTakenFromTheLeadingDigits) {
     };
     for (const Case& c :
          {Case{" 12abc", 12}, Case{"-3", -3}, Case{"abc", 0}, Case{"+5 6", 5}, Case{"", 0}}) {
-        Form->Edit1->setText(c.Text);
-        Form->Edit5->setText(c.Text);
+        Form->Config->Edit1->setText(c.Text);
+        Form->Config->Edit5->setText(c.Text);
         Form->TakeSettings();
         EXPECT_EQ(Settings.ComPortNo, c.Number) << c.Text;
         EXPECT_EQ(Settings.RecordIdx, c.Number) << c.Text;
@@ -531,26 +537,26 @@ TEST_F(MainWindowTest, SaveAsAndLoadGoThroughTheDialogs) {
     const QString name = folder.filePath("bench.dsf");
     Settings.DataSetFile = folder.path().toStdString() + "/old.dsf";
     QString saveFolder;
-    Form->SaveDialog1 = [&](const QString& initial) {
+    Form->DataSet->SaveDialog1 = [&](const QString& initial) {
         saveFolder = initial;
         return name;
     };
 
-    QTest::mouseClick(Form->Button8, Qt::LeftButton);
+    QTest::mouseClick(Form->DataSet->Button8, Qt::LeftButton);
 
     EXPECT_EQ(saveFolder, folder.path() + "/");
     EXPECT_EQ(Settings.DataSetFile, name.toStdString());
-    EXPECT_EQ(Form->Edit2->text(), name);
+    EXPECT_EQ(Form->Config->Edit2->text(), name);
     ASSERT_TRUE(QFile::exists(name));
 
     Variables.ISet.SetColumnText(2, "uA");
     Settings.DataSetFile = "elsewhere.dsf";
     QString loadFolder;
-    Form->OpenDialog1 = [&](const QString& initial) {
+    Form->DataSet->OpenDialog1 = [&](const QString& initial) {
         loadFolder = initial;
         return name;
     };
-    QTest::mouseClick(Form->Button6, Qt::LeftButton);
+    QTest::mouseClick(Form->DataSet->Button6, Qt::LeftButton);
 
     EXPECT_EQ(loadFolder.toStdString(), platform::executableDir());
     EXPECT_EQ(Variables.ISet.Unit, "mA");
@@ -559,12 +565,12 @@ TEST_F(MainWindowTest, SaveAsAndLoadGoThroughTheDialogs) {
 }
 
 TEST_F(MainWindowTest, CancelledDialogsChangeNothing) {
-    Form->OpenDialog1 = [](const QString&) { return QString(); };
-    Form->SaveDialog1 = [](const QString&) { return QString(); };
+    Form->DataSet->OpenDialog1 = [](const QString&) { return QString(); };
+    Form->DataSet->SaveDialog1 = [](const QString&) { return QString(); };
     Settings.DataSetFile = "/nowhere/kept.dsf";
     Variables.ISet.SetColumnText(2, "uA");
-    QTest::mouseClick(Form->Button6, Qt::LeftButton);
-    QTest::mouseClick(Form->Button8, Qt::LeftButton);
+    QTest::mouseClick(Form->DataSet->Button6, Qt::LeftButton);
+    QTest::mouseClick(Form->DataSet->Button8, Qt::LeftButton);
     EXPECT_EQ(Settings.DataSetFile, "/nowhere/kept.dsf");
     EXPECT_EQ(Variables.ISet.Unit, "uA");
     EXPECT_TRUE(Errors.empty());
@@ -575,7 +581,7 @@ TEST_F(MainWindowTest, UnwritableDataSetFileShowsTheErrorBox) {
     const std::string path = folder.path().toStdString() + "/missing/set.dsf";
     Settings.DataSetFile = path;
 
-    QTest::mouseClick(Form->Button7, Qt::LeftButton);
+    QTest::mouseClick(Form->DataSet->Button7, Qt::LeftButton);
 
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
@@ -585,7 +591,7 @@ TEST_F(MainWindowTest, UnwritableDataSetFileShowsTheErrorBox) {
 // caught in the handler itself: unwinding through Qt's frames would skip their clean-ups.
 struct RefusedWriteCase {
     const char* Name;
-    QPushButton* TForm1::*Button;
+    QPushButton* (*Button)(const TForm1& form);
     const char* Extension;  // of the file the button writes
 };
 
@@ -602,32 +608,37 @@ TEST_P(RefusedWriteTest, HandlerShowsTheErrorInsteadOfThrowingIntoQt) {
     QuorinMetVars.Open(unwritable + ".ini", "quorinmet");
     Settings.ComPortNo = 0;
     Settings.DataSetFile = unwritable + ".dsf";
-    Form->SaveDialog1 = [&](const QString&) { return QString::fromStdString(unwritable + ".dsf"); };
+    Form->DataSet->SaveDialog1 = [&](const QString&) {
+        return QString::fromStdString(unwritable + ".dsf");
+    };
 
-    EXPECT_NO_THROW((Form.get()->*GetParam().Button)->click());
+    EXPECT_NO_THROW(GetParam().Button(*Form)->click());
 
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + unwritable + GetParam().Extension);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, RefusedWriteTest,
-                         ::testing::Values(RefusedWriteCase{"Apply", &TForm1::Button1, ".ini"},
-                                           RefusedWriteCase{"Save", &TForm1::Button7, ".dsf"},
-                                           RefusedWriteCase{"SaveAs", &TForm1::Button8, ".dsf"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RefusedWriteTest,
+    ::testing::Values(
+        RefusedWriteCase{"Apply", [](const TForm1& form) { return form.Config->Button1; }, ".ini"},
+        RefusedWriteCase{"Save", [](const TForm1& form) { return form.DataSet->Button7; }, ".dsf"},
+        RefusedWriteCase{"SaveAs", [](const TForm1& form) { return form.DataSet->Button8; },
+                         ".dsf"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainWindowTest, NewAndDefaultRebuildTheTable) {
     Settings.DataSetFile = "/data/mine.dsf";
     Variables.ISet.SetColumnText(2, "uA");
-    QTest::mouseClick(Form->Button9, Qt::LeftButton);
+    QTest::mouseClick(Form->DataSet->Button9, Qt::LeftButton);
     EXPECT_EQ(Variables.ISet.Unit, "mA");
     EXPECT_EQ(Settings.DataSetFile, "/data/mine.dsf");
 
     Variables.ISet.SetColumnText(2, "uA");
-    QTest::mouseClick(Form->Button4, Qt::LeftButton);
+    QTest::mouseClick(Form->DataSet->Button4, Qt::LeftButton);
     EXPECT_EQ(Variables.ISet.Unit, "mA");
     EXPECT_EQ(Settings.DataSetFile, "quorinmet.dsf");
-    EXPECT_EQ(Form->Edit2->text(), "quorinmet.dsf");
+    EXPECT_EQ(Form->Config->Edit2->text(), "quorinmet.dsf");
 }
 
 TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten) {
@@ -649,11 +660,11 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
 TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     // The additions sit in free space, named for assistive technology, with the window grown
     // by the status bar only.
-    EXPECT_EQ(Form->PortPicker1->accessibleName(), "Serial devices");
-    EXPECT_EQ(Form->PortPicker1->y(), Form->Edit1->y());
-    EXPECT_EQ(Form->LinkReasonLabel->accessibleName(), "Link");
-    EXPECT_GT(Form->LinkReasonLabel->y(), Form->CheckBox3->geometry().bottom());
-    EXPECT_LT(Form->ResultsFolderLabel->geometry().bottom(), Form->Button1->y());
+    EXPECT_EQ(Form->Config->PortPicker1->accessibleName(), "Serial devices");
+    EXPECT_EQ(Form->Config->PortPicker1->y(), Form->Config->Edit1->y());
+    EXPECT_EQ(Form->Config->LinkReasonLabel->accessibleName(), "Link");
+    EXPECT_GT(Form->Config->LinkReasonLabel->y(), Form->Config->CheckBox3->geometry().bottom());
+    EXPECT_LT(Form->Config->ResultsFolderLabel->geometry().bottom(), Form->Config->Button1->y());
     EXPECT_EQ(Form->StatusBar->y(), 651);
     EXPECT_EQ(Form->height(), 651 + Form->StatusBar->height());
 
@@ -665,15 +676,15 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     Form = std::make_unique<TForm1>();
     QDir::setCurrent(previous);
     Form->Timer1->stop();
-    EXPECT_EQ(Form->SettingsPathLabel->text().toStdString(), ini);
-    EXPECT_EQ(Form->ResultsFolderLabel->text(), QDir(folder.path()).canonicalPath());
+    EXPECT_EQ(Form->Config->SettingsPathLabel->text().toStdString(), ini);
+    EXPECT_EQ(Form->Config->ResultsFolderLabel->text(), QDir(folder.path()).canonicalPath());
 
     Settings.ComPortNo = 0;
     StartUp();
     Form->StatusBar->refresh(1);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text(), "no device");
-    EXPECT_EQ(Form->LinkReasonLabel->text(),
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text(),
               "Link down: no port: the port number must be 1 or more");
 
     // The reasons found after the device opened reach the label too.
@@ -681,7 +692,7 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     Settings.ComPortNo = console.PortNo;
     StartUp();
     Form->StatusBar->refresh(1000);
-    EXPECT_EQ(Form->LinkReasonLabel->text().toStdString(),
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text().toStdString(),
               "Link down: COM" + std::to_string(console.PortNo) +
                   " is /dev/console, the system console: not used, to keep commands off the "
                   "console");

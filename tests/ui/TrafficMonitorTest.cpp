@@ -14,6 +14,7 @@
 #include "UiFixture.h"
 #include "link/LinkLines.h"
 #include "store/SettingsFile.h"
+#include "ui/ConfigPage.h"
 #include "ui/TrafficMonitor.h"
 #include "ui/UnitQuorinMetMain.h"
 
@@ -25,7 +26,7 @@ protected:
         UiFixture::SetUp();
         Form = std::make_unique<TForm1>();
         Form->Timer1->stop();
-        QTest::mouseClick(Form->TrafficButton, Qt::LeftButton);
+        QTest::mouseClick(Form->Config->TrafficButton, Qt::LeftButton);
         ASSERT_NE(Form->Traffic, nullptr);
         Monitor = Form->Traffic;
         Controller.PortOpenedUs = 1'000'000;
@@ -48,8 +49,8 @@ protected:
 };
 
 TEST_F(TrafficMonitorTest, OpensFromTheConfigPageAndListsTheLinesInTheirColours) {
-    EXPECT_EQ(Form->TrafficButton->parentWidget(), Form->TabSheet1);
-    EXPECT_EQ(Form->TrafficButton->text(), "Traffic Monitor...");
+    EXPECT_EQ(Form->Config->TrafficButton->parentWidget(), Form->Config);
+    EXPECT_EQ(Form->Config->TrafficButton->text(), "Traffic Monitor...");
     EXPECT_TRUE(Monitor->isVisible());
     EXPECT_EQ(Monitor->Filter->accessibleName(), "Variable");
 
@@ -113,7 +114,7 @@ TEST_F(TrafficMonitorTest, ClosedItDoesNotWatchTheLink) {
     EXPECT_FALSE(LinkLines.Empty());
     Monitor->close();
     EXPECT_TRUE(LinkLines.Empty());
-    QTest::mouseClick(Form->TrafficButton, Qt::LeftButton);
+    QTest::mouseClick(Form->Config->TrafficButton, Qt::LeftButton);
     EXPECT_EQ(Form->Traffic, Monitor) << "the same window opens again";
     EXPECT_FALSE(LinkLines.Empty());
 }

@@ -1,0 +1,38 @@
+// The Process page: the measurement buttons, Start and Stop with the two state combo boxes, the
+// processes' latest notice and the progress bar.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class ProcessPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProcessPage(QWidget* parent);
+
+    // Controls, by the names the window gives them.
+    QPushButton* Button10 = nullptr;  // Ambient Resistance
+    QPushButton* Button11 = nullptr;  // Current-Voltage Char
+    QPushButton* Button12 = nullptr;  // Transient Response
+    QComboBox* ComboBox1 = nullptr;   // low-level process state
+    QComboBox* ComboBox2 = nullptr;   // high-level process state
+    QPushButton* Button2 = nullptr;   // Start
+    QPushButton* Button3 = nullptr;   // Stop
+    QProgressBar* ProgressBar1 = nullptr;
+    // The processes' latest notice (a result file lost or renamed), below the other controls.
+    QLabel* ProcessMessage = nullptr;
+
+    // The Progress variable on the bar.
+    void showProgress();
+    // Shows ProcessNotice when a new one was posted.
+    void showProcessNotice();
+
+private:
+    uint32_t ShownProcessNotice = 0;
+};
