@@ -27,24 +27,24 @@ namespace {
 constexpr uint32_t kStopLimitMs = 2000;
 constexpr int32_t kStateGroupMask = 0xF0;
 
-Measurement measurementOf(CliCommand command) {
+RunKind measurementOf(CliCommand command) {
     switch (command) {
         case CliCommand::CurrentVoltage:
-            return Measurement::CurrentVoltage;
+            return RunKind::CurrentVoltage;
         case CliCommand::Transient:
-            return Measurement::Transient;
+            return RunKind::Transient;
         default:
-            return Measurement::AmbientRes;
+            return RunKind::AmbientRes;
     }
 }
 
-const char* runName(Measurement measurement) {
+const char* runName(RunKind measurement) {
     switch (measurement) {
-        case Measurement::CurrentVoltage:
+        case RunKind::CurrentVoltage:
             return "cv";
-        case Measurement::Transient:
+        case RunKind::Transient:
             return "transient";
-        case Measurement::AmbientRes:
+        case RunKind::AmbientRes:
             break;
     }
     return "ambient";
@@ -92,7 +92,7 @@ void printSummary(const RunFollower& run, const std::vector<std::string>& files,
     if (!json) {
         for (const std::string& file : files)
             std::printf("%s\n", file.c_str());
-        if (run.Run == Measurement::AmbientRes)
+        if (run.Run == RunKind::AmbientRes)
             std::printf("RAmb=%s\n", Variables.RAmb.ColumnText(kColValue).c_str());
         return;
     }
@@ -102,7 +102,7 @@ void printSummary(const RunFollower& run, const std::vector<std::string>& files,
     for (size_t i = 0; i < files.size(); ++i)
         summary += (i == 0 ? "" : ", ") + jsonString(files[i]);
     summary += "], \"seconds\": " + jsonNumber(elapsedMs / 1000.0);
-    if (run.Run == Measurement::AmbientRes)
+    if (run.Run == RunKind::AmbientRes)
         summary += ", \"RAmb\": " + jsonNumber(Variables.RAmb.Value);
     std::printf("%s}\n", summary.c_str());
 }
@@ -126,7 +126,7 @@ ExitCode exitCodeOf(const RunFollower& run) {
 }  // namespace
 
 ExitCode runMeasurement(const CliOptions& options) {
-    const Measurement measurement = measurementOf(options.Command);
+    const RunKind measurement = measurementOf(options.Command);
     RunFollower run(measurement);
     if (!Commands.StartMeasurement(measurement)) {
         reportError("a process is still running");
@@ -137,7 +137,7 @@ ExitCode runMeasurement(const CliOptions& options) {
     auto elapsed = [startMs] { return platform::monotonicTickCount() - startMs; };
     const CycleEnd cycled = cycleUntil(
         [&] {
-            progress.show(measurement == Measurement::AmbientRes ? -1 : Variables.Progress.Value,
+            progress.show(measurement == RunKind::AmbientRes ? -1 : Variables.Progress.Value,
                           elapsed(), doing());
             return run.ended();
         },

@@ -5,7 +5,7 @@
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 
-RunFollower::RunFollower(Measurement measurement)
+RunFollower::RunFollower(RunKind measurement)
     : Run(measurement),
       RecordIdxAtStart(Settings.RecordIdx),
       Subscription(RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); })) {}

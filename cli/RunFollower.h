@@ -10,7 +10,7 @@
 class RunFollower {
 public:
     // Watches the runs from now on; make it before the run starts.
-    explicit RunFollower(Measurement measurement);
+    explicit RunFollower(RunKind measurement);
     ~RunFollower();
     RunFollower(const RunFollower&) = delete;
     RunFollower& operator=(const RunFollower&) = delete;
@@ -18,7 +18,7 @@ public:
     // True once the run has ended.
     bool ended() const { return Ended; }
 
-    Measurement Run;
+    RunKind Run;
     RunEnd End = RunEnd::Completed;
     // The result file the run wrote, as named in the settings; empty when none was written.
     std::string ResultFile;

@@ -27,13 +27,13 @@ void setFromItem(int32_t& state, const std::array<int32_t, 5>& codes, int item) 
         state = codes[item];
 }
 
-int32_t highStateOf(Measurement measurement) {
-    switch (measurement) {
-        case Measurement::AmbientRes:
+int32_t highStateOf(RunKind run) {
+    switch (run) {
+        case RunKind::AmbientRes:
             return kHighAmbientRes;
-        case Measurement::CurrentVoltage:
+        case RunKind::CurrentVoltage:
             return kHighCvStart;
-        case Measurement::Transient:
+        case RunKind::Transient:
             return kHighTransient;
     }
     return kHighIdle;
@@ -103,12 +103,12 @@ std::string CQuorinMetCommands::StopKeepingSamples() {
     return file;
 }
 
-bool CQuorinMetCommands::StartMeasurement(Measurement measurement) {
+bool CQuorinMetCommands::StartMeasurement(RunKind run) {
     // The states last mirrored into the combo boxes, not the live ones: a Start pressed just
     // before does not block the button.
     if (Controller.ShownLowState != 0 || Controller.ShownHighState != 0)
         return false;
-    QuorinMetDevice.HighState = highStateOf(measurement);
+    QuorinMetDevice.HighState = highStateOf(run);
     return true;
 }
 

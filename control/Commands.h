@@ -6,10 +6,9 @@
 #include <functional>
 #include <string>
 
-class CQuorinMetDataItem;
+#include "records/RunKind.h"
 
-// The three measurement buttons.
-enum class Measurement { AmbientRes, CurrentVoltage, Transient };
+class CQuorinMetDataItem;
 
 // Where a command's failure (the operating system refusing a write, "Unable to write to <path>")
 // is reported. The window queues an error box, the command line prints it. A receiver must not
@@ -32,7 +31,7 @@ public:
     std::string StopKeepingSamples();
     // A measurement button: starts the run only while both machines are shown idle; false when
     // it did not start.
-    bool StartMeasurement(Measurement measurement);
+    bool StartMeasurement(RunKind run);
 
     // Apply: the window's Config page into the settings values, shown again and saved.
     void Apply();

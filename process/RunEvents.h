@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "platform/Observers.h"
-
-enum class RunKind { AmbientRes, CurrentVoltage, Transient };
+#include "records/RunKind.h"
 
 // How a run ended.
 enum class RunEnd {

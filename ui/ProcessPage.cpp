@@ -66,9 +66,9 @@ ProcessPage::ProcessPage(QWidget* parent) : QWidget(parent) {
     ProcessMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ProcessMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    onClick(Button10, [] { Commands.StartMeasurement(Measurement::AmbientRes); });
-    onClick(Button11, [] { Commands.StartMeasurement(Measurement::CurrentVoltage); });
-    onClick(Button12, [] { Commands.StartMeasurement(Measurement::Transient); });
+    onClick(Button10, [] { Commands.StartMeasurement(RunKind::AmbientRes); });
+    onClick(Button11, [] { Commands.StartMeasurement(RunKind::CurrentVoltage); });
+    onClick(Button12, [] { Commands.StartMeasurement(RunKind::Transient); });
     onClick(Button2,
             [this] { Commands.Start(ComboBox1->currentIndex(), ComboBox2->currentIndex()); });
     onClick(Button3, [] { Commands.Stop(); });
