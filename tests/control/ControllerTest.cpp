@@ -56,17 +56,9 @@ struct WindowLog {
 class ControllerCycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        Controller = CQuorinMetController{};
-        QuorinMetDevice = CQuorinMetDevice{};
-        Variables = CQuorinMetVariables{};
-        Settings = CQuorinMetSettings{};
         Settings.ComPortNo = 0;  // names no device, so no test touches real hardware
         platform::LocalNow = &fixedNow;
         log.attach(Controller.Window);
-    }
-    void TearDown() override {
-        platform::LocalNow = &platform::systemLocalNow;
-        Controller = CQuorinMetController{};
     }
 
     // First tick (start-up on the new port number), then pretend the port opened.

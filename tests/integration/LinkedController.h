@@ -20,12 +20,12 @@
 #include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
-#include "process/ProcessNotice.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/PortLink.h"
 #include "store/SettingsFile.h"
+#include "tests/support/ProgramState.h"
 
 class LinkedController : public ::testing::Test {
 protected:
@@ -36,12 +36,6 @@ protected:
     void SetUp() override {
         FakeNow = kStartMs;
         platform::TickSource = &fakeNow;
-        Controller = CQuorinMetController{};
-        QuorinMetDevice = CQuorinMetDevice{};
-        Variables = CQuorinMetVariables{};
-        LowLevelScratch = CLowLevelScratch{};
-        HighLevelScratch = CHighLevelScratch{};
-        ProcessNotice = CProcessNotice{};
         useSettingsFile(Folder.file("quorinmet.ini"));
         ASSERT_EQ(chdir(Folder.Path.c_str()), 0);
 
@@ -54,8 +48,7 @@ protected:
     }
 
     void TearDown() override {
-        Controller = CQuorinMetController{};  // closes the port before the simulator goes
-        platform::TickSource = &platform::monotonicTickCount;
+        resetProgramState();  // closes the port before the simulator goes
         ASSERT_EQ(chdir("/"), 0);
         for (const std::string& message : ErrorBoxes)
             ADD_FAILURE() << "error box nobody expected: " << message;

@@ -11,10 +11,7 @@ namespace {
 
 class DerivedQuantities : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Variables = CQuorinMetVariables{};
-        BuildDefaultTable(device_);
-    }
+    void SetUp() override { BuildDefaultTable(device_); }
     CQuorinMetDevice device_;
     CQuorinMetVariables& v = Variables;
 };

@@ -9,10 +9,7 @@ namespace {
 
 class VariableColumns : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Variables = CQuorinMetVariables{};
-        BuildDefaultTable(device_);
-    }
+    void SetUp() override { BuildDefaultTable(device_); }
     CQuorinMetDevice device_;
     CQuorinMetDataItem& iset = Variables.ISet;
 };

@@ -16,6 +16,7 @@
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/ProgramState.h"
 
 namespace processtest {
 
@@ -31,8 +32,6 @@ constexpr uint32_t kCycle = 20;
 class ProcessFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedTickSource_ = platform::TickSource;
-        platform::TickSource = &fakeTickCount;
         resetGlobals();
 
         // Generated file names land in the current folder.
@@ -44,22 +43,15 @@ protected:
     void TearDown() override {
         std::filesystem::current_path(savedCwd_);
         workDir_.reset();
-        platform::TickSource = savedTickSource_;
     }
 
-    // The default table with empty histories, idle machines, default settings and the clock at 0;
-    // table-driven tests call it before each row.
+    // The program-wide state as at start, the default table with empty histories and the fake
+    // clock at 0; table-driven tests call it before each row.
     void resetGlobals() {
+        resetProgramState();
         FakeNow = 0;
+        platform::TickSource = &fakeTickCount;
         BuildDefaultTable(QuorinMetDevice);
-        for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
-            QuorinMetDevice.Items[i]->ClearHistory();
-        CQuorinMetDevice& d = QuorinMetDevice;
-        d.LowState = d.HighState = d.LowDelay = 0;
-        d.MeasDataRequest = d.TransientPoints = d.PendingValues = 0;
-        Settings = CQuorinMetSettings{};
-        LowLevelScratch = CLowLevelScratch{};
-        HighLevelScratch = CHighLevelScratch{};
     }
 
     // The polling engine as the processes see it: each of `replies` received lines counts
@@ -111,7 +103,6 @@ protected:
 
 private:
     std::unique_ptr<TempFolder> workDir_;
-    uint32_t (*savedTickSource_)() = nullptr;
     std::filesystem::path savedCwd_;
 };
 

@@ -35,9 +35,6 @@ const std::string kDefaultFile =
 
 class SettingsFileTest : public testing::Test {
 protected:
-    void SetUp() override { Settings = CQuorinMetSettings{}; }
-    void TearDown() override { Settings = CQuorinMetSettings{}; }
-
     void openWith(const std::string& bytes) {
         writeBytes(path(), bytes);
         vars.Open(path(), kSection);
@@ -258,7 +255,6 @@ TEST(SettingsFileAtStart, OpensTheFileNextToTheExecutable) {
     ASSERT_TRUE(QuorinMetVars.IniFile);
     EXPECT_EQ(QuorinMetVars.Section, "test_store_settings");
     EXPECT_EQ(QuorinMetVars.IniFile->Path, platform::executableDir() + "test_store_settings.ini");
-    Settings = CQuorinMetSettings{};
 }
 
 struct StrictCase {

@@ -48,7 +48,6 @@ protected:
 
     void TearDown() override {
         Form.reset();
-        QuorinMetVars.IniFile.reset();
         UiFixture::TearDown();
     }
 
@@ -432,7 +431,6 @@ TEST_F(MainWindowTest, ProcessNoticeIsShownOnTheProcessPage) {
     Form->Timer1Timer();
     EXPECT_EQ(message->text(), "Unable to write to /data/record_0001.dat: No space left on device");
     EXPECT_TRUE(Errors.empty());
-    ProcessNotice = CProcessNotice{};
 }
 
 TEST_F(MainWindowTest, PortDeviceIsLookedUpAgainOnceASecond) {
