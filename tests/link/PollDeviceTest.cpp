@@ -596,24 +596,18 @@ const LinesCase kLinesCases[] = {
 class LinkLinesTest : public MemoryLink, public ::testing::WithParamInterface<LinesCase> {
 protected:
     std::vector<SeenLine> seen;
-    int watcher = 0;
-    uint64_t (*savedClock)() = nullptr;
 
+    // The line clock and the watchers go back to the program's own with the program-wide state.
     void SetUp() override {
         MemoryLink::SetUp();
         markAllInStep(device);
         StampClock = &clock;
-        savedClock = LineClock;
         LineClock = &stampClockUs;
-        watcher = LinkLines.Add([this](const LinkLine& line) {
+        LinkLines.Add([this](const LinkLine& line) {
             seen.push_back({line.Direction, line.MonotonicUs, std::string(line.Text), line.Cut});
         });
     }
-    void TearDown() override {
-        LinkLines.Remove(watcher);
-        LineClock = savedClock;
-        StampClock = nullptr;
-    }
+    void TearDown() override { StampClock = nullptr; }
 };
 
 TEST_P(LinkLinesTest, AnnouncesEveryLineWithItsTime) {
@@ -659,7 +653,6 @@ TEST_F(LinkLinesTest, ACutLineDiscardedByANewTableLeavesNoMark) {
 
 TEST_F(MemoryLink, NobodyWatchingReadsNoClock) {
     ASSERT_TRUE(LinkLines.Empty());
-    const auto saved = LineClock;
     LineClock = []() -> uint64_t {
         ADD_FAILURE() << "clock read with nobody watching";
         return 0;
@@ -667,7 +660,6 @@ TEST_F(MemoryLink, NobodyWatchingReadsNoClock) {
     markAllInStep(device);
     port.instrumentSends("ISet =1\r" + repeated('x', kRxLineLength + 1) + "\r");
     pollDevice(device, port);
-    LineClock = saved;
     EXPECT_EQ(device.RxCount, 2);
 }
 

@@ -78,18 +78,13 @@ public:
     void finish() { EXPECT_TRUE(runToIdle(kMaxCycles, kCycle, kAllReplies)); }
 
 protected:
-    int watcher = 0;
-
+    // The watcher goes with the program-wide state after the test.
     void SetUp() override {
         ProcessFixture::SetUp();
         v.Settling.SetValue(0.1f);
-        watcher = RunEvents.Add([this](const RunEvent& e) {
+        RunEvents.Add([this](const RunEvent& e) {
             seen.push_back({e.Type, e.Run, e.SampleIndex, e.End, e.ResultFile});
         });
-    }
-    void TearDown() override {
-        RunEvents.Remove(watcher);
-        ProcessFixture::TearDown();
     }
 };
 

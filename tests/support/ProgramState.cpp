@@ -31,6 +31,7 @@ void resetProgramState() {
     HighLevelScratch = CHighLevelScratch{};
     ProcessNotice = CProcessNotice{};
     LinkLines = platform::Observers<LinkLine>{};
+    LineClock = &platform::monotonicMicroseconds;
     RunEvents = platform::Observers<RunEvent>{};
     platform::TickSource = &platform::monotonicTickCount;
     platform::LocalNow = &platform::systemLocalNow;
