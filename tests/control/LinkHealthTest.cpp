@@ -92,7 +92,6 @@ TEST(LinkDownText, EmptyWhileUpAndTheReasonWhileDown) {
 }
 
 TEST(UsePortDevice, LinksTheConfiguredNumberAndReopensAtTheNextTick) {
-    Settings = CQuorinMetSettings{};
     Settings.ComPortNo = 90000 + static_cast<int32_t>(getpid() % 10000);
     Controller.LastPortNo = Settings.ComPortNo;
     const std::string link =
@@ -108,9 +107,6 @@ TEST(UsePortDevice, LinksTheConfiguredNumberAndReopensAtTheNextTick) {
     Settings.ComPortNo = 0;
     EXPECT_FALSE(Commands.UsePortDevice("/dev/ttyUSB0"));
     EXPECT_EQ(reported, "the port number must be 1 or more");
-    Commands.ReportError = nullptr;
-    Controller = CQuorinMetController{};
-    Settings = CQuorinMetSettings{};
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ protected:
     std::string PreviousFolder = std::filesystem::current_path().string();
 
     void SetUp() override {
-        QuorinMetDevice = CQuorinMetDevice{};
-        Variables = CQuorinMetVariables{};
         BuildDefaultTable(QuorinMetDevice);
         // Result files lie in the working folder.
         ASSERT_EQ(chdir(Folder.Path.c_str()), 0);

@@ -4,6 +4,7 @@
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "link/LinkLines.h"
+#include "link/PortPath.h"
 #include "model/VariableTable.h"
 #include "platform/LocalClock.h"
 #include "platform/TickCount.h"
@@ -32,6 +33,7 @@ void resetProgramState() {
     ProcessNotice = CProcessNotice{};
     LinkLines = platform::Observers<LinkLine>{};
     LineClock = &platform::monotonicMicroseconds;
+    PortDeviceOverride.clear();
     RunEvents = platform::Observers<RunEvent>{};
     platform::TickSource = &platform::monotonicTickCount;
     platform::LocalNow = &platform::systemLocalNow;

@@ -34,7 +34,6 @@ protected:
 
     void TearDown() override {
         Form.reset();
-        QuorinMetVars.IniFile.reset();
         UiFixture::TearDown();
     }
 
