@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "link/OpenFailure.h"
+#include "link/PortPath.h"
 #include "link/PortUse.h"
 #include "link/comport.h"
 #include "platform/CNumeric.h"
@@ -82,18 +86,56 @@ TEST(OpenFailure, SystemConsoleIsRefusedWithTheReason) {
                   "console");
 }
 
+// Root opens a device whatever its mode, so the open is tried by a child that runs as nobody and
+// hands back the reason, the group and the text, one a line. Nobody cannot write the program's
+// folder and so would look for ports/ elsewhere: the child names the device directly.
+std::vector<std::string> reasonOfAnOpenWithoutRoot(const std::string& device) {
+    constexpr uid_t kNobody = 65534;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(2);
+        PortDeviceOverride = device;
+        int32_t portNo = 1;
+        const comport port(portNo, kBaud, 8, 0, 0);
+        const std::string report =
+            platform::integerText(static_cast<int32_t>(port.OpenFailure.Reason)) + "\n" +
+            port.OpenFailure.Group + "\n" + openFailureText(port.OpenFailure) + "\n";
+        const bool sent =
+            write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        _exit(sent ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 TEST(OpenFailure, UnreadableDeviceNamesItsGroupAndTheRemedy) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root opens a device whatever its mode";
     const PtyDevice pty;
     ASSERT_EQ(chmod(pty.SlavePath.c_str(), 0), 0);
-    const PortLink link(pty.SlavePath);
-    const PortOpenFailure failure = failureOpening(link);
-    EXPECT_EQ(failure.Reason, PortOpenReason::PermissionDenied);
-    EXPECT_FALSE(failure.Group.empty());
-    EXPECT_NE(openFailureText(failure).find("must be in the group " + failure.Group),
-              std::string::npos);
-    EXPECT_NE(openFailureText(failure).find("log in again"), std::string::npos);
+    const std::vector<std::string> reason = reasonOfAnOpenWithoutRoot(pty.SlavePath);
+    ASSERT_EQ(reason.size(), 3u);
+    EXPECT_EQ(reason[0],
+              platform::integerText(static_cast<int32_t>(PortOpenReason::PermissionDenied)));
+    const std::string& group = reason[1];
+    EXPECT_FALSE(group.empty());
+    EXPECT_NE(reason[2].find("must be in the group " + group), std::string::npos) << reason[2];
+    EXPECT_NE(reason[2].find("log in again"), std::string::npos) << reason[2];
 }
 
 // A small process table of our own: the system's /proc changes under the test.
