@@ -19,38 +19,11 @@
 #include "process/RunEvents.h"
 #include "store/SettingsFile.h"
 #include "store/WindowPlace.h"
+#include "tests/ui/PlotPoints.h"
 #include "ui/PlotPage.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-// The points of a curve in the order drawn.
-Points curvePoints(const QCPCurve& curve) {
-    Points points;
-    for (auto it = curve.data()->constBegin(); it != curve.data()->constEnd(); ++it)
-        points.emplace_back(it->key, it->value);
-    return points;
-}
-
-Points graphPoints(const QCPGraph& graph) {
-    Points points;
-    for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it)
-        points.emplace_back(it->key, it->value);
-    return points;
-}
-
-Points filePoints(const ResultTable& table, const char* x, const char* y) {
-    Points points;
-    const std::vector<double>* keys = table.column(x);
-    const std::vector<double>* values = table.column(y);
-    EXPECT_TRUE(keys != nullptr && values != nullptr) << x << " " << y;
-    if (keys != nullptr && values != nullptr)
-        for (size_t i = 0; i < keys->size(); ++i)
-            points.emplace_back((*keys)[i], (*values)[i]);
-    return points;
-}
 
 QByteArray firstBytes(const QString& path, int count) {
     QFile file(path);
@@ -147,7 +120,7 @@ TEST_F(PlotPageTest, LiveCurrentVoltageCurveEqualsTheRecordFile) {
     ASSERT_EQ(file.Table.rows(), 4u);
     QCPCurve* curve = onlyCurve();
     ASSERT_NE(curve, nullptr);
-    EXPECT_EQ(curvePoints(*curve), filePoints(file.Table, "ISet", "VSense"));
+    EXPECT_EQ(pointsOf(*curve), filePoints(file.Table, "ISet", "VSense"));
     EXPECT_EQ(Page->title(), "record_0001.dat");
     EXPECT_EQ(curve->keyAxis()->label(), "ISet (mA)");
     EXPECT_EQ(curve->valueAxis()->label(), "VSense (V)");
@@ -157,7 +130,7 @@ TEST_F(PlotPageTest, LiveCurrentVoltageCurveEqualsTheRecordFile) {
     Page->YBox->setCurrentText("TempEst");
     curve = onlyCurve();
     ASSERT_NE(curve, nullptr);
-    EXPECT_EQ(curvePoints(*curve), filePoints(file.Table, "PLoad", "TempEst"));
+    EXPECT_EQ(pointsOf(*curve), filePoints(file.Table, "PLoad", "TempEst"));
     EXPECT_EQ(curve->valueAxis()->label(), QString::fromUtf8("TempEst (°C)"));
 }
 
@@ -181,7 +154,7 @@ TEST_F(PlotPageTest, TransientStripsAgainstTimeEqualTheTransientFile) {
     ASSERT_EQ(Page->Plot->graphCount(), 3);
     const char* const strips[] = {"ISense", "VSense", "RDc"};
     for (int g = 0; g < 3; ++g) {
-        EXPECT_EQ(graphPoints(*Page->Plot->graph(g)), filePoints(file.Table, "Time", strips[g]))
+        EXPECT_EQ(pointsOf(*Page->Plot->graph(g)), filePoints(file.Table, "Time", strips[g]))
             << strips[g];
     }
     EXPECT_EQ(Page->Plot->graph(2)->keyAxis()->label(), "Time (s)");
@@ -235,7 +208,7 @@ TEST_F(PlotPageTest, HostileFilesOpenWithAMessageNamingFileAndLine) {
         for (int i = 0; i < Page->Plot->plottableCount(); ++i)
             if (Page->Plot->plottable(i)->name() == hostile.Name)
                 plotted = static_cast<int>(
-                    curvePoints(*qobject_cast<QCPCurve*>(Page->Plot->plottable(i))).size());
+                    pointsOf(*qobject_cast<QCPCurve*>(Page->Plot->plottable(i))).size());
         EXPECT_EQ(plotted, hostile.Plotted) << hostile.Name;
     }
 }

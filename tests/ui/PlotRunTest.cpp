@@ -6,32 +6,10 @@
 
 #include "process/ResultFileReader.h"
 #include "tests/integration/LinkedController.h"
+#include "tests/ui/PlotPoints.h"
 #include "ui/PlotPage.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-template <typename Plottable>
-Points pointsOf(const Plottable& plottable) {
-    Points points;
-    for (auto it = plottable.data()->constBegin(); it != plottable.data()->constEnd(); ++it)
-        points.emplace_back(it->key, it->value);
-    return points;
-}
-
-Points filePoints(const ResultTable& table, const char* x, const char* y) {
-    Points points;
-    const std::vector<double>* keys = table.column(x);
-    const std::vector<double>* values = table.column(y);
-    if (keys == nullptr || values == nullptr) {
-        ADD_FAILURE() << "no column " << x << " or " << y;
-        return points;
-    }
-    for (size_t i = 0; i < keys->size(); ++i)
-        points.emplace_back((*keys)[i], (*values)[i]);
-    return points;
-}
 
 class PlotRun : public LinkedController {
 protected:
