@@ -91,14 +91,15 @@ void Tick() {
 
     if (c.LinkHoldOff != 0) {
         c.LinkHoldOff = countDown(c.LinkHoldOff);
-    } else if (c.OpenPortNo == -1 || (c.Port && c.Port->Gone) ||
+    } else if (const bool gone = c.OpenPortNo == -1 || (c.Port && c.Port->Gone);
+               gone ||
                static_cast<int32_t>(static_cast<uint32_t>(device.TxCount) -
                                     static_cast<uint32_t>(device.RxCount)) > kWatchdogLimit) {
         // A device that hung up or went away is restarted at once; the count comparison is
         // for an instrument that is there but silent.
         c.LinkHoldOff = kLinkHoldOff;
         ++c.WatchdogRestarts;
-        if (c.OpenPortNo != -1) {
+        if (!gone) {
             ++c.SilentRestarts;
             c.LastSilentRestart = c.DateTimeStamp;
         }

@@ -97,6 +97,17 @@ TEST_F(ControllerCycle, FirstTickStartsUpOnThePortNumber) {
     EXPECT_EQ(Controller.SilentRestarts, 0) << "a port that does not open is not silence";
 }
 
+TEST_F(ControllerCycle, AHungUpDeviceRestartsAtOnceAndIsNotSilence) {
+    startWithOpenPort();
+    ASSERT_TRUE(Controller.Port);
+    Controller.Port->Gone = true;
+    const int32_t restartsBefore = Controller.WatchdogRestarts;
+    Tick();
+    EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff);
+    EXPECT_EQ(Controller.WatchdogRestarts, restartsBefore + 1);
+    EXPECT_EQ(Controller.SilentRestarts, 0) << "the instrument did not go quiet: the line went";
+}
+
 TEST_F(ControllerCycle, WatchdogFiresAboveOneHundredUnansweredMessages) {
     startWithOpenPort();
     QuorinMetDevice.TxCount = 100;
