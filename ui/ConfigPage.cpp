@@ -32,14 +32,6 @@ void showText(QLineEdit* edit, const QString& text) {
         edit->setText(text);
 }
 
-void showBackground(QLineEdit* edit, const QColor& colour) {
-    if (edit->palette().color(QPalette::Base) == colour)
-        return;
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, colour);
-    edit->setPalette(palette);
-}
-
 // File names are bytes in the local 8-bit encoding.
 QString fileNameText(const std::string& name) {
     return QFile::decodeName(name.c_str());
@@ -48,8 +40,9 @@ std::string fileNameOf(const QLineEdit* edit) {
     return QFile::encodeName(edit->text()).toStdString();
 }
 
+// Qt writes integers without the locale's group separators.
 QString integerText(int32_t value) {
-    return QString::fromStdString(platform::integerText(value));
+    return QString::number(value);
 }
 int32_t leadingInteger(const QLineEdit* edit) {
     return platform::parseInteger(toWin1252(edit->text()).c_str());
@@ -96,7 +89,13 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent) {
 
 void ConfigPage::showSettings() {
     showText(Edit1, integerText(Settings.ComPortNo));
-    showBackground(Edit1, Controller.OpenPortNo <= 0 ? kPortMissingColour : EditColour);
+    const QColor& background = Controller.OpenPortNo <= 0 ? kPortMissingColour : EditColour;
+    if (background != PortBackground) {
+        PortBackground = background;
+        QPalette palette = Edit1->palette();
+        palette.setColor(QPalette::Base, background);
+        Edit1->setPalette(palette);
+    }
     const uint32_t now = platform::GetTickCount();
     if (Settings.ComPortNo != DevicePortNo || now - DeviceLookedUpAt >= kDeviceLookupInterval) {
         DevicePortNo = Settings.ComPortNo;

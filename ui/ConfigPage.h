@@ -50,6 +50,9 @@ protected:
 
 private:
     QColor EditColour;  // the normal background of Edit1
+    // The background Edit1 was last given: looking it up in the widget's palette every tick
+    // asks the window system whether the window is active.
+    QColor PortBackground;
 
     // The device shown beside the port number, looked up again when the number changes and
     // otherwise once a second: the page refreshes every tick.

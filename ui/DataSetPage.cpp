@@ -115,20 +115,41 @@ void DataSetPage::redrawGrid(int variable, int column) {
     const CQuorinMetDevice& device = QuorinMetDevice;
     if (StringGrid1->rowCount() != device.Count)
         StringGrid1->setRowCount(device.Count);
+    StaleRows.resize(static_cast<size_t>(device.Count));
     for (int i = 0; i < device.Count; ++i) {
         if (!selects(variable, i))
             continue;
-        for (int j = 0; j < StringGrid1->columnCount(); ++j) {
-            if (!selects(column, j))
-                continue;
-            const QString text = fromWin1252(device.Items[i]->ColumnText(j));
-            QTableWidgetItem* cell = StringGrid1->item(i, j);
-            if (cell == nullptr)
-                StringGrid1->setItem(i, j, new QTableWidgetItem(text));
-            else if (cell->text() != text)
-                cell->setText(text);
-        }
+        // Formatting the rows of changing variables is most of what the idle window computes;
+        // while nobody can see them they wait for the page to be shown.
+        if (!isVisible() && StringGrid1->item(i, 0) != nullptr)
+            StaleRows[static_cast<size_t>(i)] = true;
+        else
+            drawRow(i, column);
     }
+}
+
+void DataSetPage::showEvent(QShowEvent* event) {
+    for (size_t i = 0; i < StaleRows.size(); ++i) {
+        if (StaleRows[i])
+            drawRow(static_cast<int>(i), -1);
+    }
+    QWidget::showEvent(event);
+}
+
+void DataSetPage::drawRow(int variable, int column) {
+    const CQuorinMetDataItem& item = *QuorinMetDevice.Items[variable];
+    for (int j = 0; j < StringGrid1->columnCount(); ++j) {
+        if (!selects(column, j))
+            continue;
+        const QString text = fromWin1252(item.ColumnText(j));
+        QTableWidgetItem* cell = StringGrid1->item(variable, j);
+        if (cell == nullptr)
+            StringGrid1->setItem(variable, j, new QTableWidgetItem(text));
+        else if (cell->text() != text)
+            cell->setText(text);
+    }
+    if (column == -1)
+        StaleRows[static_cast<size_t>(variable)] = false;
 }
 
 bool DataSetPage::eventFilter(QObject* watched, QEvent* event) {

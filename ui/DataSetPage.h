@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPushButton;
 class QTableWidget;
@@ -33,10 +34,12 @@ public:
 
     // The header row from the column names.
     void writeGridHeader();
-    // Cells from the variables; -1 for variable or column means all of them.
+    // Cells from the variables; -1 for variable or column means all of them. While the page is
+    // hidden, rows whose cells already exist are only marked and are drawn when it is shown.
     void redrawGrid(int variable, int column);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     // Keys pressed on the grid itself (those in a cell editor come through the cell delegate).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,4 +51,8 @@ private:
     QString dialogFolder() const;
     void load();
     void saveAs();
+    void drawRow(int variable, int column);
+
+    // Rows changed while the page was hidden, by variable index.
+    std::vector<bool> StaleRows;
 };

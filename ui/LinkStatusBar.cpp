@@ -66,7 +66,14 @@ void LinkStatusBar::refresh(uint32_t nowMs) {
     const bool open = c.Port && c.Port->present();
     Rates.sample(nowMs, QuorinMetDevice.TxCount, QuorinMetDevice.RxCount, open);
 
-    showText(DeviceLabel, open ? fileText(portDeviceTarget(c.OpenPortNo)) : QString("no device"));
+    if (!open) {
+        DeviceKnown = false;
+    } else if (!DeviceKnown || DeviceOfPortOpenedUs != c.PortOpenedUs) {
+        DeviceText = fileText(portDeviceTarget(c.OpenPortNo));
+        DeviceOfPortOpenedUs = c.PortOpenedUs;
+        DeviceKnown = true;
+    }
+    showText(DeviceLabel, open ? DeviceText : QString("no device"));
     showText(StateLabel, QString("link ") + linkStateName(Rates.State));
     showText(RatesLabel, QString("%1 sent/s, %2 replies/s")
                              .arg(Rates.SentPerSecond, 0, 'f', 0)

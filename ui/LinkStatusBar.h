@@ -34,6 +34,11 @@ private:
     LinkRates Rates;
     uint32_t RefreshedAt = 0;
     bool Refreshed = false;
+    // The device is looked up once per opening of the port (a walk through the executable's
+    // folder and the port's links), not at every refresh.
+    QString DeviceText;
+    uint64_t DeviceOfPortOpenedUs = 0;
+    bool DeviceKnown = false;
     // The result file names as last seen: a run's file is named when it is written.
     std::string SeenRecordFile;
     std::string SeenTransientFile;

@@ -158,9 +158,12 @@ void TQuorinMetVarFrame::showValue() {
     if (Variable == nullptr)
         return;
     const QString text = fromWin1252(Variable->DisplayText());
-    const int width = ValueMetrics.horizontalAdvance(text);
+    if (text != MeasuredText) {
+        MeasuredText = text;
+        MeasuredWidth = ValueMetrics.horizontalAdvance(text);
+    }
     Edit1->setText(text);
-    Edit1->setGeometry(kValueRight - width, kValueTop, width, kValueHeight);
+    Edit1->setGeometry(kValueRight - MeasuredWidth, kValueTop, MeasuredWidth, kValueHeight);
 }
 
 void TQuorinMetVarFrame::beginEdit() {
@@ -321,6 +324,12 @@ bool TQuorinMetVarFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void TQuorinMetVarFrame::setColours(const QColor& valueText, const QColor& valueBackground,
                                     const QColor& background) {
+    if (valueText == ShownValueText && valueBackground == ShownValueBackground &&
+        background == ShownBackground)
+        return;
+    ShownValueText = valueText;
+    ShownValueBackground = valueBackground;
+    ShownBackground = background;
     setRole(Edit1, QPalette::Text, valueText);
     setRole(Edit1, QPalette::Base, valueBackground);
     setRole(Panel1, QPalette::Window, background);

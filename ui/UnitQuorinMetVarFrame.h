@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 
@@ -78,4 +79,11 @@ private:
 
     // Stands in for the invisible measuring label: measures value texts in the value box's font.
     QFontMetrics ValueMetrics;
+    // Every tick asks again; shaping a text to measure it and resolving a widget's palette cost
+    // more than the rest of the refresh, so the last answers are kept.
+    QString MeasuredText;
+    int MeasuredWidth = 0;
+    QColor ShownValueText;
+    QColor ShownValueBackground;
+    QColor ShownBackground;
 };

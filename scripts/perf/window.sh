@@ -101,7 +101,15 @@ clock_ticks=$(getconf CLK_TCK)
 cpu_time() { sed 's/.*) //' "/proc/$window_pid/stat" | awk '{print $12 + $13}'; }
 cpu0=$(cpu_time)
 t0=$(monotonic_us)
-sleep "$seconds"
+# perf's task clock counts the window's CPU time exactly; utime+stime are sampled at the
+# scheduler's tick, which a process waking 50 times a second for a fraction of a millisecond
+# meets only by chance.
+if perf stat -x, -e task-clock -o "$work/task-clock" -p "$window_pid" -- sleep "$seconds" \
+  2> /dev/null; then
+  task_ms=$(awk -F, '$3 == "task-clock" { print $1 }' "$work/task-clock")
+else
+  sleep "$seconds"
+fi
 cpu1=$(cpu_time)
 t1=$(monotonic_us)
 rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$window_pid/status")
@@ -122,4 +130,8 @@ awk '{ v[NR] = $1 } END {
       v[int((NR + 1) / 2)], v[int(NR / 100) + 1], v[int(NR * 0.99)], v[NR] }' "$work/gaps"
 awk -v c0="$cpu0" -v c1="$cpu1" -v hz="$clock_ticks" -v t0="$t0" -v t1="$t1" \
   'BEGIN { printf "  CPU %.2f %% of one core (utime+stime over %.1f s)\n", (c1 - c0) / hz / ((t1 - t0) / 1e6) * 100, (t1 - t0) / 1e6 }'
+if [ -n "${task_ms:-}" ]; then
+  awk -v ms="$task_ms" -v s="$seconds" \
+    'BEGIN { printf "  CPU %.2f %% of one core (perf task-clock over %d s)\n", ms / 10 / s, s }'
+fi
 echo "  resident memory ${rss} kB, peak ${hwm} kB"

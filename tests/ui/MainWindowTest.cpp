@@ -359,6 +359,44 @@ TEST_F(MainWindowTest, EnterBeforeAnySelectionStoresColumnZeroOfEveryVariable) {
     EXPECT_FLOAT_EQ(Variables.HVConEna.Value, 1.0f);
 }
 
+TEST_F(MainWindowTest, RowsChangedWhileTheGridIsHiddenAreDrawnWhenItIsShown) {
+    Form->show();
+    constexpr int kISetRow = 2;
+    constexpr int kIAcSetRow = 3;
+    const QString before = cell(kISetRow, kColValue);
+
+    Variables.ISet.SetValue(17.25f);
+    Variables.IAcSet.SetColumnText(2, "uA");
+    tickWithoutLink();
+    EXPECT_EQ(Variables.ISet.GridCount, Variables.ISet.ChangeCount) << "the change is taken";
+    EXPECT_EQ(cell(kISetRow, kColValue), before) << "not drawn while the Config page shows";
+
+    Form->PageControl1->setCurrentWidget(Form->DataSet);
+    EXPECT_EQ(cell(kISetRow, kColValue).toStdString(), Variables.ISet.ColumnText(kColValue));
+    EXPECT_NE(cell(kISetRow, kColValue), before);
+    EXPECT_EQ(cell(kIAcSetRow, 2), "uA");
+
+    // Shown, a change is drawn by the tick that takes it.
+    Variables.ISet.SetValue(3.5f);
+    tickWithoutLink();
+    EXPECT_EQ(cell(kISetRow, kColValue).toStdString(), Variables.ISet.ColumnText(kColValue));
+}
+
+TEST_F(MainWindowTest, ChangesTakenDuringTheGridHoldOffStayUndrawnAfterAPageSwitch) {
+    Form->show();
+    Form->PageControl1->setCurrentWidget(Form->DataSet);
+    constexpr int kISetRow = 2;
+    const QString before = cell(kISetRow, kColValue);
+    QTest::keyClick(Form->DataSet->StringGrid1, Qt::Key_Down);
+    ASSERT_GT(Controller.GridHoldOff, 0);
+
+    Variables.ISet.SetValue(17.25f);
+    tickWithoutLink();
+    Form->PageControl1->setCurrentWidget(Form->Config);
+    Form->PageControl1->setCurrentWidget(Form->DataSet);
+    EXPECT_EQ(cell(kISetRow, kColValue), before) << "the hold-off drops the redraw, as when shown";
+}
+
 TEST_F(MainWindowTest, AnyOtherGridKeyHoldsTheRedraw) {
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Shift, Qt::Key_A}) {
         Controller.GridHoldOff = 0;
@@ -685,11 +723,26 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     EXPECT_EQ(Form->Config->LinkReasonLabel->text(),
               "Link down: no port: the port number must be 1 or more");
 
+    // The device is the one the port was opened on, until the port is opened again.
+    linktest::PtyDevice first;
+    linktest::PtyDevice second;
+    linktest::PortLink link(first.SlavePath);
+    Settings.ComPortNo = link.PortNo;
+    StartUp();
+    Form->StatusBar->refresh(300);
+    EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), first.SlavePath);
+    link.retarget(second.SlavePath);
+    Form->StatusBar->refresh(600);
+    EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), first.SlavePath);
+    StartUp();
+    Form->StatusBar->refresh(900);
+    EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), second.SlavePath);
+
     // The reasons found after the device opened reach the label too.
     const linktest::PortLink console("/dev/console");
     Settings.ComPortNo = console.PortNo;
     StartUp();
-    Form->StatusBar->refresh(1000);
+    Form->StatusBar->refresh(1200);
     EXPECT_EQ(Form->Config->LinkReasonLabel->text().toStdString(),
               "Link down: COM" + std::to_string(console.PortNo) +
                   " is /dev/console, the system console: not used, to keep commands off the "
