@@ -162,7 +162,9 @@ void TQuorinMetVarFrame::showValue() {
         MeasuredText = text;
         MeasuredWidth = ValueMetrics.horizontalAdvance(text);
     }
-    Edit1->setText(text);
+    // An unchanged text is left alone, cursor and selection included.
+    if (Edit1->text() != text)
+        Edit1->setText(text);
     Edit1->setGeometry(kValueRight - MeasuredWidth, kValueTop, MeasuredWidth, kValueHeight);
 }
 
