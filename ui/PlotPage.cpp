@@ -44,6 +44,21 @@ const std::array<QColor, 8> kColours = {
     QColor(0, 90, 180),  QColor(200, 60, 20), QColor(30, 140, 60), QColor(140, 60, 160),
     QColor(200, 150, 0), QColor(0, 150, 160), QColor(120, 90, 50), QColor(90, 90, 90)};
 
+// More strips than this get their quantity's name inside the strip.
+constexpr size_t kUprightNamedStrips = 3;
+constexpr int kStripGap = 6;  // pixels between a strip and the next
+
+void nameInside(QCPAxisRect* rect, const QString& name) {
+    auto* label = new QCPItemText(rect->parentPlot());
+    label->setClipAxisRect(rect);
+    label->position->setType(QCPItemPosition::ptAxisRectRatio);
+    label->position->setAxisRect(rect);
+    label->position->setCoords(0.005, 0.0);
+    label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(name);
+    label->setBrush(QColor(255, 255, 255, 200));
+}
+
 const CQuorinMetDataItem* findVariable(const std::string& name) {
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
         if (QuorinMetDevice.Items[i]->VarName == name)
@@ -83,6 +98,10 @@ PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
         if (isVisible()) {
             Plot->replot();
             ++Replots;
+            // Asking the plot for its axis rectangles builds a list of them: once per replot,
+            // not once per tick.
+            if (Plot->axisRectCount() > 0)
+                TrendAxisPixels = Plot->axisRect()->width();
         }
     });
     RunObserver = RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); });
@@ -136,6 +155,9 @@ void PlotPage::createControls() {
     Plot->setAccessibleName("Plot area");
     Plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     Plot->setNoAntialiasingOnDrag(true);
+    // Lines as one polyline instead of segment by segment: the joins are plainer, the ten
+    // strips of the trend draw in a fraction of the time.
+    Plot->setPlottingHint(QCP::phFastPolylines, true);
     Plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The keys do what the mouse does: arrows move, + and - zoom, Home fits.
     Plot->setFocusPolicy(Qt::StrongFocus);
@@ -478,7 +500,19 @@ void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::stri
             Plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         graph->setName(QString::fromStdString(name));
         graph->setPen(QPen(kColours[static_cast<size_t>(row - 1) % kColours.size()], 1.5));
-        rect->axis(QCPAxis::atLeft)->setLabel(axisLabel(name));
+        // Many strips are too narrow for an upright quantity name and more than a couple of
+        // value labels: the name goes inside the strip's top left corner instead. Only the
+        // lowest strip names the times, which all strips share.
+        if (names.size() > kUprightNamedStrips) {
+            nameInside(rect, axisLabel(name));
+            rect->axis(QCPAxis::atLeft)->ticker()->setTickCount(1);
+        } else {
+            rect->axis(QCPAxis::atLeft)->setLabel(axisLabel(name));
+        }
+        rect->axis(QCPAxis::atBottom)->setTickLabels(false);
+        // Above the lowest strip the time axis needs no room below it.
+        rect->setAutoMargins(QCP::msLeft | QCP::msRight | QCP::msTop);
+        rect->setMargins(QMargins(0, 0, 0, kStripGap));
         const std::vector<double>* values = table.column(name);
         if (time != nullptr && values != nullptr)
             graph->setData(toVector(*time), toVector(*values), true);
@@ -488,8 +522,11 @@ void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::stri
                     rect->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::setRange));
         previous = rect;
     }
-    if (previous != nullptr)
+    if (previous != nullptr) {
+        previous->setAutoMargins(QCP::msAll);
+        previous->axis(QCPAxis::atBottom)->setTickLabels(true);
         previous->axis(QCPAxis::atBottom)->setLabel(axisLabel(kTimeName));
+    }
     fitAxes();
 }
 

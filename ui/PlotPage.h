@@ -134,6 +134,8 @@ private:
     TrendRing Trend;
     double TrendDrawnAt = 0;  // time of the newest row at the last trend replot, in seconds
     uint64_t TrendDrawn = 0;  // rows of the ring already in the trend's graphs
+    // Width of the time axis at the last replot; before the first, a replot a second.
+    int TrendAxisPixels = 600;
     std::vector<size_t> TrendColumns;  // list index of each trend graph's variable
     std::vector<QCPGraph*> TrendGraphs;
     int32_t TrendGroup = -1;  // the group the trend last followed

@@ -29,13 +29,14 @@ void PlotPage::afterTick() {
         followPanelGroup();
         return;
     }
-    appendTrendRows();
     // The strips move on when the newest rows reach the next pixel of the time axis: 10 minutes
-    // over some 500 pixels is a replot every second or so, not 25.
+    // over some 500 pixels is a replot every second or so, not 25. The rows wait in the ring
+    // until then and go into the graphs together.
     const double latest = Trend.seconds(Trend.size() - 1);
-    const int pixels = std::max(1, Plot->axisRects().isEmpty() ? 1 : Plot->axisRect()->width());
+    const int pixels = std::max(1, TrendAxisPixels);
     if (latest - TrendDrawnAt >= kTrendSpanSeconds / pixels || latest < TrendDrawnAt) {
         TrendDrawnAt = latest;
+        appendTrendRows();
         requestReplot();
     }
 }
@@ -79,8 +80,14 @@ void PlotPage::buildTrend() {
         names.push_back(QuorinMetDevice.Items[i]->VarName);
     }
     buildStrips(ResultTable{}, names);
-    for (int i = 0; i < Plot->graphCount(); ++i)
+    for (int i = 0; i < Plot->graphCount(); ++i) {
+        // The trend is drawn again every second or so: lines one pixel wide take the
+        // rasteriser's fast path, wider ones are filled as outlines.
+        QPen hairline = Plot->graph(i)->pen();
+        hairline.setWidthF(1);
+        Plot->graph(i)->setPen(hairline);
         TrendGraphs.push_back(Plot->graph(i));
+    }
     TrendDrawn = Trend.pushed() - Trend.size();
     appendTrendRows();
     fitAxes();

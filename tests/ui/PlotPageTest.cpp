@@ -281,12 +281,22 @@ TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
             iset = Page->Plot->graph(g);
     ASSERT_NE(iset, nullptr);
     EXPECT_EQ(iset->data()->size(), 50) << "the history gathered while hidden";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Page->Replots > 0; }, 2000));
+
+    // Rows wait in the ring until the newest one reaches the next pixel of the time axis
+    // (10 minutes over a few hundred pixels), then go into the strips together.
     Now += 20;
     Variables.ISet.SetValue(99.0f);
     Page->afterTick();
-    EXPECT_EQ(iset->data()->size(), 51);
-    EXPECT_EQ((iset->data()->constEnd() - 1)->value, 99.0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Page->Replots > 0; }, 2000));
+    EXPECT_EQ(iset->data()->size(), 50) << "a tick later, less than a pixel on";
+    Now += 10000;
+    Variables.ISet.SetValue(100.0f);
+    Page->afterTick();
+    ASSERT_EQ(iset->data()->size(), 52);
+    EXPECT_EQ((iset->data()->constEnd() - 2)->value, 99.0);
+    EXPECT_EQ((iset->data()->constEnd() - 1)->value, 100.0);
+    const int replots = Page->Replots;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Page->Replots > replots; }, 2000));
 }
 
 TEST_F(PlotPageTest, OwnWindowKeepsItsPlaceUnderNewKeys) {

@@ -17,6 +17,7 @@
 #include "sim/PortLink.h"
 #include "store/SettingsFile.h"
 #include "ui/PlotPage.h"
+#include "ui/ProcessPage.h"
 #include "ui/QuorinMetApplication.h"
 #include "ui/UnitQuorinMetMain.h"
 
@@ -75,12 +76,12 @@ int main(int argc, char** argv) {
     Variables.ISetMax.SetValue(200.0f);
     Variables.DeltaISet.SetValue(5.0f);
     window.PageControl1->setCurrentWidget(window.TabSheet5);
-    if (!waitForRun(window, window.Button11) || !grabTo(window, argv[1]))
+    if (!waitForRun(window, window.Process->Button11) || !grabTo(window, argv[1]))
         return 1;
     // A large step shows the heater warming, once it has cooled from the C-V run.
     QTest::qWait(5000);
     Variables.DeltaISet.SetValue(100.0f);
-    if (!waitForRun(window, window.Button12) || !grabTo(window, argv[2]))
+    if (!waitForRun(window, window.Process->Button12) || !grabTo(window, argv[2]))
         return 1;
     window.close();
     return 0;
