@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 
 #include "control/Controller.h"
@@ -91,8 +92,10 @@ TrafficMonitor::TrafficMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(Filter, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(WallClock, &QCheckBox::toggled, this, [this] { rebuild(); });
     connect(Pause, &QCheckBox::toggled, this, [this](bool paused) {
-        if (!paused)
+        if (!paused) {
+            FloodedRedraws = 0;
             redraw();
+        }
     });
     connect(Clear, &QPushButton::clicked, this, [this] {
         Log.clear();
@@ -116,6 +119,15 @@ void TrafficMonitor::hideEvent(QHideEvent* event) {
 }
 
 void TrafficMonitor::redraw() {
+    const uint64_t arrived = Log.added() >= RedrawnAt ? Log.added() - RedrawnAt : Log.added();
+    const int rowHeight = std::max(1, Lines->fontMetrics().lineSpacing());
+    if (arrived > static_cast<uint64_t>(Lines->viewport()->height() / rowHeight)) {
+        if (FloodedRedraws++ % kFloodRedrawEvery != 0)
+            return;
+    } else {
+        FloodedRedraws = 0;
+    }
+    RedrawnAt = Log.added();
     showCounts();
     if (Pause->isChecked())
         return;
@@ -148,6 +160,9 @@ void TrafficMonitor::saveToFile() {
     const QString name = SaveDialog();
     if (name.isEmpty())
         return;
+    // The lines that came in since the last redraw belong to the view too.
+    if (!Pause->isChecked())
+        Model->follow();
     const std::string path = QFile::encodeName(name).toStdString();
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << shownText().toStdString();

@@ -25,6 +25,9 @@ public:
     explicit TrafficMonitor(QWidget* parent = nullptr);
 
     static constexpr int kRedrawMs = 100;
+    // While every redraw would bring in more lines than the view shows, only every third
+    // redraw draws: the lines scroll past unread either way.
+    static constexpr int kFloodRedrawEvery = 3;
 
     QLineEdit* Filter = nullptr;
     QCheckBox* Pause = nullptr;
@@ -57,4 +60,6 @@ private:
     TrafficLines* Model = nullptr;
     TrafficRowDelegate* Rows = nullptr;
     QTimer* RedrawTimer = nullptr;
+    uint64_t RedrawnAt = 0;   // the log's count of lines at the last redraw
+    int FloodedRedraws = 0;  // redraws in a row that found more lines than the view shows
 };

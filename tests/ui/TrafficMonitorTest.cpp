@@ -7,9 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "UiFixture.h"
 #include "link/LinkLines.h"
@@ -126,6 +129,32 @@ TEST_F(TrafficMonitorTest, KeepsTheLastTenThousandLines) {
     ASSERT_EQ(lines.size(), 10'000);
     EXPECT_TRUE(lines.front().endsWith("< 50"));
     EXPECT_TRUE(lines.back().endsWith("< 10049"));
+}
+
+TEST_F(TrafficMonitorTest, AFloodIsDrawnEveryThirdRedrawAndATrickleAtOnce) {
+    constexpr int kFlood = 1000;  // far more lines than the view shows
+    int sent = 0;
+    std::vector<qsizetype> shown;
+    for (int redraw = 0; redraw < 6; ++redraw) {
+        for (int i = 0; i < kFlood; ++i)
+            line(std::to_string(sent++), LineDirection::Received, 1'000'000);
+        Monitor->redraw();
+        shown.push_back(shownLines().size());
+    }
+    EXPECT_EQ(shown, (std::vector<qsizetype>{1000, 1000, 1000, 4000, 4000, 4000}));
+
+    // Saved, the lines not yet drawn are there too.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("flood.txt");
+    Monitor->SaveDialog = [&] { return path; };
+    QTest::mouseClick(Monitor->Save, Qt::LeftButton);
+    std::ifstream saved(path.toStdString());
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(saved), {}, '\n'), sent);
+
+    Monitor->redraw();
+    line("ISet=125", LineDirection::Sent, 1'000'000);
+    Monitor->redraw();
+    EXPECT_EQ(shownLines().size(), sent + 1) << "a line or two is drawn by the next redraw";
 }
 
 }  // namespace
