@@ -15,7 +15,8 @@ fi
 
 bash scripts/check-format.sh
 
-# The build as used, with warnings as errors.
+# The build as used, with warnings as errors; line tables only (-g1, see CMakePresets.json),
+# which compiles in about four fifths of the time full debug information takes.
 jobs=$(nproc)
 cmake --preset ci > /dev/null
 cmake --build --preset ci -j "$jobs"
