@@ -60,6 +60,6 @@ private:
     TrafficLines* Model = nullptr;
     TrafficRowDelegate* Rows = nullptr;
     QTimer* RedrawTimer = nullptr;
-    uint64_t RedrawnAt = 0;   // the log's count of lines at the last redraw
+    uint64_t RedrawnAt = 0;  // the log's count of lines at the last redraw
     int FloodedRedraws = 0;  // redraws in a row that found more lines than the view shows
 };
