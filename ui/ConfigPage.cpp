@@ -89,13 +89,7 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent) {
 
 void ConfigPage::showSettings() {
     showText(Edit1, integerText(Settings.ComPortNo));
-    const QColor& background = Controller.OpenPortNo <= 0 ? kPortMissingColour : EditColour;
-    if (background != PortBackground) {
-        PortBackground = background;
-        QPalette palette = Edit1->palette();
-        palette.setColor(QPalette::Base, background);
-        Edit1->setPalette(palette);
-    }
+    PortBackground.show(Edit1, Controller.OpenPortNo <= 0 ? kPortMissingColour : EditColour);
     const uint32_t now = platform::GetTickCount();
     if (Settings.ComPortNo != DevicePortNo || now - DeviceLookedUpAt >= kDeviceLookupInterval) {
         DevicePortNo = Settings.ComPortNo;

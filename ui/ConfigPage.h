@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "ui/ShownColour.h"
+
 class PortPicker;
 class QCheckBox;
 class QLabel;
@@ -49,10 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QColor EditColour;  // the normal background of Edit1
-    // The background Edit1 was last given: looking it up in the widget's palette every tick
-    // asks the window system whether the window is active.
-    QColor PortBackground;
+    QColor EditColour;                           // the normal background of Edit1
+    ShownColour PortBackground{QPalette::Base};  // Edit1's, light red while no port is open
 
     // The device shown beside the port number, looked up again when the number changes and
     // otherwise once a second: the page refreshes every tick.

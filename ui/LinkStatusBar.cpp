@@ -66,12 +66,9 @@ void LinkStatusBar::refresh(uint32_t nowMs) {
     const bool open = c.Port && c.Port->present();
     Rates.sample(nowMs, QuorinMetDevice.TxCount, QuorinMetDevice.RxCount, open);
 
-    if (!open) {
-        DeviceKnown = false;
-    } else if (!DeviceKnown || DeviceOfPortOpenedUs != c.PortOpenedUs) {
+    if (open && DeviceOfPortOpenedUs != c.PortOpenedUs) {
         DeviceText = fileText(portDeviceTarget(c.OpenPortNo));
         DeviceOfPortOpenedUs = c.PortOpenedUs;
-        DeviceKnown = true;
     }
     showText(DeviceLabel, open ? DeviceText : QString("no device"));
     showText(StateLabel, QString("link ") + linkStateName(Rates.State));

@@ -37,8 +37,7 @@ private:
     // The device is looked up once per opening of the port (a walk through the executable's
     // folder and the port's links), not at every refresh.
     QString DeviceText;
-    uint64_t DeviceOfPortOpenedUs = 0;
-    bool DeviceKnown = false;
+    uint64_t DeviceOfPortOpenedUs = 0;  // the opening it belongs to; 0 before the first
     // The result file names as last seen: a run's file is named when it is written.
     std::string SeenRecordFile;
     std::string SeenTransientFile;

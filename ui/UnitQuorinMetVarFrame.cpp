@@ -64,14 +64,6 @@ char32_t typedCharacter(const QKeyEvent* key) {
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
 
-void setRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    if (widget->palette().color(role) == colour)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 TQuorinMetVarFrame::TQuorinMetVarFrame(QWidget* parent)
@@ -326,13 +318,7 @@ bool TQuorinMetVarFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void TQuorinMetVarFrame::setColours(const QColor& valueText, const QColor& valueBackground,
                                     const QColor& background) {
-    if (valueText == ShownValueText && valueBackground == ShownValueBackground &&
-        background == ShownBackground)
-        return;
-    ShownValueText = valueText;
-    ShownValueBackground = valueBackground;
-    ShownBackground = background;
-    setRole(Edit1, QPalette::Text, valueText);
-    setRole(Edit1, QPalette::Base, valueBackground);
-    setRole(Panel1, QPalette::Window, background);
+    ValueText.show(Edit1, valueText);
+    ValueBackground.show(Edit1, valueBackground);
+    Background.show(Panel1, background);
 }

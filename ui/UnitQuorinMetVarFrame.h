@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "ui/ShownColour.h"
+
 class CQuorinMetDataItem;
 class QFrame;
 class QLabel;
@@ -79,11 +81,11 @@ private:
 
     // Stands in for the invisible measuring label: measures value texts in the value box's font.
     QFontMetrics ValueMetrics;
-    // Every tick asks again; shaping a text to measure it and resolving a widget's palette cost
-    // more than the rest of the refresh, so the last answers are kept.
+    // Every tick asks again, and shaping a text to measure it costs more than the rest of the
+    // refresh: the last answer is kept.
     QString MeasuredText;
     int MeasuredWidth = 0;
-    QColor ShownValueText;
-    QColor ShownValueBackground;
-    QColor ShownBackground;
+    ShownColour ValueText{QPalette::Text};
+    ShownColour ValueBackground{QPalette::Base};
+    ShownColour Background{QPalette::Window};
 };
