@@ -620,7 +620,8 @@ TEST_F(MainWindowTest, UnwritableDataSetFileShowsTheErrorBox) {
     QTest::mouseClick(Form->DataSet->Button7, Qt::LeftButton);
 
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+    EXPECT_EQ(Errors[0].toStdString(),
+              "Unable to write to " + path + ": No such file or directory");
 }
 
 // QAbstractButton::click emits clicked() with no event dispatch around it, so the error must be
@@ -651,7 +652,8 @@ TEST_P(RefusedWriteTest, HandlerShowsTheErrorInsteadOfThrowingIntoQt) {
     EXPECT_NO_THROW(GetParam().Button(*Form)->click());
 
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + unwritable + GetParam().Extension);
+    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + unwritable + GetParam().Extension +
+                                           ": No such file or directory");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -690,7 +692,8 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
     EXPECT_FALSE(Form->Timer1->isActive());
     EXPECT_EQ(Settings.ActTab, 3);
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+    EXPECT_EQ(Errors[0].toStdString(),
+              "Unable to write to " + path + ": No such file or directory");
 }
 
 TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
