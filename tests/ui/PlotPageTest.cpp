@@ -1,6 +1,7 @@
 // Tests of the Plot page: its place among the pages, the live curves from the run events, result
 // files (hostile ones too), the trend's cost while hidden, export and its own window.
 #include <qcustomplot.h>
+#include <sys/stat.h>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
@@ -19,11 +20,14 @@
 #include "process/RunEvents.h"
 #include "store/SettingsFile.h"
 #include "store/WindowPlace.h"
+#include "tests/support/HangWatchdog.h"
 #include "tests/ui/PlotPoints.h"
 #include "ui/PlotPage.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kHangLimit{5000};
 
 QByteArray firstBytes(const QString& path, int count) {
     QFile file(path);
@@ -241,10 +245,27 @@ TEST_F(PlotPageTest, ExportWritesPngPdfAndSvg) {
         EXPECT_EQ(firstBytes(path, static_cast<int>(magic.size())), magic) << name;
     }
     EXPECT_TRUE(firstBytes(Folder.filePath("cv.svg"), 400).contains("<svg"));
-    EXPECT_FALSE(
-        Page->exportTo(Folder.filePath("missing/folder/cv.png"), PlotPage::ExportFormat::Png));
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_TRUE(Errors.front().startsWith("Unable to write to "));
+}
+
+// A figure that cannot be written says why; a FIFO chosen in the dialog neither blocks the
+// window nor gets the figure.
+TEST_F(PlotPageTest, ExportWhereItCannotGoSaysWhy) {
+    showPlotPage();
+    runCurrentVoltage(4);
+    const QString fifo = Folder.filePath("figure.fifo");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    const QString missing = Folder.filePath("missing/folder/cv.png");
+    const std::pair<QString, QString> cases[] = {
+        {missing, "Unable to write to " + missing + ": No such file or directory"},
+        {fifo, "Unable to write to " + fifo + ": a FIFO, not a regular file"},
+    };
+    for (const auto& [path, message] : cases) {
+        Errors.clear();
+        const HangWatchdog watchdog("export to " + path.toStdString(), kHangLimit);
+        EXPECT_FALSE(Page->exportTo(path, PlotPage::ExportFormat::Png));
+        ASSERT_EQ(Errors.size(), 1u);
+        EXPECT_EQ(Errors.front(), message);
+    }
 }
 
 TEST_F(PlotPageTest, ExportButtonsAskForANameFromTheTitle) {
