@@ -162,7 +162,8 @@ private:
     bool header(std::string_view text) {
         if (text.find('\t') == std::string_view::npos)
             return fail(1, "not a result file: no variable names separated by tabs");
-        std::vector<std::string>& names = Read.Table.Names;
+        // The names are kept only when the whole header is good: a table has a column for each.
+        std::vector<std::string> names;
         for (size_t start = 0; start < text.size();) {
             const size_t tab = std::min(text.find('\t', start), text.size());
             const std::string_view field = text.substr(start, tab - start);
@@ -177,6 +178,7 @@ private:
         }
         Read.Table.Columns.resize(names.size());
         Row.resize(names.size());
+        Read.Table.Names = std::move(names);
         return true;
     }
 

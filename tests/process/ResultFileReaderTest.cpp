@@ -84,6 +84,7 @@ TEST_P(HostileText, NamesTheFileAndTheFirstBadLine) {
           std::pair{path, readResultFile(path)}}) {
         EXPECT_FALSE(read.complete());
         EXPECT_EQ(read.Table.rows(), c.ValidRows);
+        EXPECT_EQ(read.Table.Names.size(), read.Table.Columns.size()) << "a name without a column";
         EXPECT_EQ(read.Problem.rfind(name, 0), 0u) << read.Problem;
         EXPECT_NE(read.Problem.find(c.Expected), std::string::npos) << read.Problem;
     }
@@ -98,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"HeaderOnlyWithoutLineEnd", "ISet\tVSense\t", 0, ": no samples"},
         HostileCase{"CommaSeparated", "a,b\r\n1,2\r\n", 0, "line 1: not a result file"},
         HostileCase{"NoHeader", "1.0\t2.0\t\r\n", 0, "line 1: not a result file: \"1.0\""},
+        HostileCase{"NumberAmongTheNames", "ISet\t30.000\t\r\n1\t2\t\r\n", 0,
+                    "line 1: not a result file: \"30.000\" is no variable name"},
         HostileCase{"Binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), 0, "binary"},
         HostileCase{"CutInsideARow", "A\tB\t\r\n1\t2\t\r\n3\t4", 1, "line 3: the file ends"},
         HostileCase{"CutBeforeTheLastValue", "A\tB\t\r\n1\t2\t\r\n3\t\r\n", 1,
