@@ -139,7 +139,11 @@ void PlotPage::takeThinned(uint64_t build, bool fit, const std::vector<CurvePoin
     for (size_t i = 0; i < LongCurves.size() && i < thinned.size(); ++i)
         LongCurves[i].Curve->setData(QVector<double>(thinned[i].X.begin(), thinned[i].X.end()),
                                      QVector<double>(thinned[i].Y.begin(), thinned[i].Y.end()));
-    if (fit)
+    if (fit) {
+        // The points were thinned for the whole range just now: the fit's few per cent more
+        // need no second thinning.
+        const QSignalBlocker quiet(LongCurves.front().Curve->keyAxis());
         fitAxes();
+    }
     requestReplot();
 }

@@ -84,6 +84,7 @@ QVector<double> toVector(const std::vector<double>& values) {
 // whole, every point with its circle.
 constexpr size_t kMostPointsDrawnWhole = 10'000;
 constexpr size_t kNoColumn = static_cast<size_t>(-1);
+constexpr int kReaderNiceness = 10;
 
 size_t columnIndex(const ResultTable& table, const std::string& name) {
     for (size_t i = 0; i < table.Names.size(); ++i)
@@ -124,7 +125,9 @@ PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
                 TrendAxisPixels = Plot->axisRect()->width();
         }
     });
-    Reader = std::make_unique<WorkerThread>();
+    // Reading a file takes seconds and may wait on a busy machine; thinning takes milliseconds,
+    // which a zoom waits for.
+    Reader = std::make_unique<WorkerThread>(kReaderNiceness);
     Thinner = std::make_unique<WorkerThread>();
     RunObserver = RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); });
     OpenFilesDialog = [this](const QString& folder) {
@@ -483,6 +486,10 @@ void PlotPage::buildCurves(const std::vector<CurveTable>& tables) {
         // A result file's long curve is thinned away from the window's thread; live runs hold
         // at most 100 samples.
         if (table.Shared && table.Table->rows() > kMostPointsDrawnWhole) {
+            // Thinned to the pixel columns, it is drawn on them: a pen of one pixel without
+            // antialiasing, which takes a third of the time of a dense curve's replot.
+            curve->setPen(QPen(curve->pen().color(), 0));
+            curve->setAntialiased(false);
             LongCurves.push_back({curve, table.Shared, keys, values});
             continue;
         }

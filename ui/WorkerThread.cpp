@@ -1,7 +1,10 @@
 // The worker thread's queue.
 #include "ui/WorkerThread.h"
 
-WorkerThread::WorkerThread() : Thread([this] { loop(); }) {}
+#include <sys/resource.h>
+#include <unistd.h>
+
+WorkerThread::WorkerThread(int niceness) : Niceness(niceness), Thread([this] { loop(); }) {}
 
 WorkerThread::~WorkerThread() {
     {
@@ -31,6 +34,9 @@ size_t WorkerThread::cancel() {
 }
 
 void WorkerThread::loop() {
+    // Linux gives each thread its own nice value.
+    if (Niceness != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), Niceness);
     for (;;) {
         Job job;
         {

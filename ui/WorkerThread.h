@@ -16,7 +16,9 @@ public:
     // A piece of work; it looks at stop now and then and ends early when it is set.
     using Job = std::function<void(const std::atomic<bool>& stop)>;
 
-    WorkerThread();
+    // A niceness above 0 runs the jobs below the window's thread, so that on a busy machine
+    // the cycle gets the processor first and long work waits.
+    explicit WorkerThread(int niceness = 0);
     // Stops the running job, drops the waiting ones and waits for the thread to end.
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -35,6 +37,7 @@ private:
     std::deque<Job> Jobs;
     std::atomic<bool> Stop{false};
     bool Quit = false;
+    int Niceness;
     std::thread Thread;  // last: it starts once the rest is in place
 };
 
