@@ -3,6 +3,8 @@
 
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "control/RunOutcome.h"
+#include "control/SafeStop.h"
 #include "link/LinkLines.h"
 #include "link/PortPath.h"
 #include "model/VariableTable.h"
@@ -35,6 +37,8 @@ void resetProgramState() {
     LineClock = &platform::monotonicMicroseconds;
     PortDeviceOverride.clear();
     RunEvents = platform::Observers<RunEvent>{};
+    RunOutcomes = platform::Observers<RunOutcome>{};
+    SafeStop = CSafeStop{};
     platform::TickSource = &platform::monotonicTickCount;
     platform::LocalNow = &platform::systemLocalNow;
 }
