@@ -7,6 +7,7 @@
 #include "cli/RunCommand.h"
 #include "cli/Session.h"
 #include "cli/VariableCommands.h"
+#include "control/Commands.h"
 #include "control/RunRecorder.h"
 #include "control/SafeStop.h"
 #include "platform/FileSizeSignal.h"
@@ -23,7 +24,10 @@ ExitCode runCommand(const CliOptions& options) {
             reportFailure("cannot enter " + options.OutDir, kExitFileError, options.Json);
             return kExitFileError;
         }
-        return recoverJournals(options.Json);
+        const ExitCode code = recoverJournals(options.Json);
+        // The record index moved on with every file made.
+        Commands.Close();
+        return code;
     }
     std::vector<CQuorinMetDataItem*> variables;
     std::vector<Assignment> assignments;

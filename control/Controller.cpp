@@ -173,9 +173,12 @@ void Tick() {
     if (c.GridHoldOff != 0)
         c.GridHoldOff = countDown(c.GridHoldOff);
 
-    StepLowLevel(device);
-    StepHighLevel(device, c.DateTimeStamp);
-    SafeStop.follow(platform::GetTickCount());
+    const uint32_t now = platform::GetTickCount();
+    if (!runOfState(device.HighState) || now - c.LastReplyMs < kRunQuietMs) {
+        StepLowLevel(device);
+        StepHighLevel(device, c.DateTimeStamp);
+    }
+    SafeStop.follow(now);
 
     mirrorState(device.LowState, c.ShownLowState, LowCodes, ComboBox::LowLevel);
     mirrorState(device.HighState, c.ShownHighState, HighCodes, ComboBox::HighLevel);

@@ -16,6 +16,10 @@ constexpr int kPanelCount = 10;
 // A run whose instrument has sent no line for this long ends as silent, ms: well before the
 // watchdog would restart the link (and rebuild the table under the run).
 constexpr uint32_t kRunSilenceMs = 1000;
+// A run's machines wait while the instrument has sent no line for this long, ms: the polling
+// engine sends a message every cycle and a healthy instrument answers it within a few ms, so
+// no set point is stepped into a silence that is only beginning.
+constexpr uint32_t kRunQuietMs = 100;
 
 constexpr uint32_t kBaudRate = 115200;
 constexpr uint8_t kByteSize = 8;

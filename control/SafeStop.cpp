@@ -51,8 +51,13 @@ std::string writeSamplesSoFar(RunKind run) {
 void CSafeStop::begin(RunEnd end, const std::string& detail, bool writeResultFile) {
     CQuorinMetDevice& device = QuorinMetDevice;
     const std::optional<RunKind> run = runOfState(device.HighState);
-    HeldAt = valueWithUnit(Variables.ISet);
-    AtRisk = run.has_value() || Variables.ISet.Value > Variables.ISetMin.Value;
+    // A stop still followed, or one the instrument never confirmed, leaves the heater where that
+    // one found it, for all we know.
+    const bool earlierUnconfirmed = Following || !Failure.empty();
+    if (!earlierUnconfirmed)
+        HeldAt = valueWithUnit(Variables.ISet);
+    AtRisk = earlierUnconfirmed || run.has_value() ||
+             Variables.ISet.Value > Variables.ISetMin.Value;
     std::string file;
     // A transient the instrument ends writes no file, as a failed MEAS DATA does; its journal
     // keeps the samples.

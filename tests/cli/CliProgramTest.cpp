@@ -2,6 +2,7 @@
 // interrupted C-V run, checked by exit code, output, result files and the wire trace.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +108,8 @@ protected:
         writeBytes(Folder.file("run.dsf"), text);
         return Folder.file("run.dsf");
     }
+
+    void startLongRun(ChildProcess& cli);
 
     // The lines the host sent, from the simulator's trace ("<microseconds> <line>").
     std::vector<std::string> sentLines() {
@@ -282,25 +285,30 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TableOnlyVariable", {"set", "RAmb=100"}, 2, "not written"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.Name; });
 
-TEST_F(CliProgram, InterruptStopsTheRunTellsTheInstrumentAndKeepsTheSamples) {
-    startSimulator();
-    ChildProcess cli;
+// A C-V run of many steps, followed until the current has been raised to 7.5 mA.
+void CliProgram::startLongRun(ChildProcess& cli) {
     start(cli, {"cv", "--port", kPortNo, "--dataset", dataSet(kLongDataSet), "--json"});
-    // A few steps in: the current has been raised above its start value.
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     auto raised = [this] {
-        for (const std::string& line : sentLines())
-            if (line == "ISet=75")
-                return true;
-        return false;
+        const std::vector<std::string> sent = sentLines();
+        return std::find(sent.begin(), sent.end(), "ISet=75") != sent.end();
     };
     while (!raised() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kPollInterval);
     ASSERT_TRUE(raised());
-    ASSERT_TRUE(cli.signal(SIGINT));
+}
+
+class CliSignals : public CliProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliSignals, StopTheRunTellTheInstrumentAndKeepTheSamples) {
+    startSimulator();
+    ChildProcess cli;
+    startLongRun(cli);
+    ASSERT_TRUE(cli.signal(GetParam()));
     const Outcome outcome = finish(cli);
     EXPECT_EQ(outcome.ExitCode, 130) << outcome.Messages;
     EXPECT_EQ(jsonText(outcome.Output, "end"), "stopped");
+    EXPECT_NE(outcome.Output.find("\"heater_safe\": true"), std::string::npos) << outcome.Output;
 
     // The STOP's set point went out after the highest one.
     const std::vector<std::string> sent = sentLines();
@@ -313,6 +321,89 @@ TEST_F(CliProgram, InterruptStopsTheRunTellsTheInstrumentAndKeepsTheSamples) {
     EXPECT_EQ(static_cast<double>(lines.size() - 1), jsonNumber(outcome.Output, "samples"));
     EXPECT_TRUE(std::filesystem::is_regular_file(file.substr(0, file.size() - 4) + ".dsf"))
         << "the stopped run's table beside its file";
+    // The last line on stderr tells the end and the file.
+    EXPECT_NE(outcome.Messages.find("stopped by the operator"), std::string::npos)
+        << outcome.Messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST_F(CliProgram, TransientStepsTheCurrentBackBeforeItExits) {
+    startSimulator();
+    const Outcome outcome =
+        run({"transient", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet), "--json"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    const std::vector<std::string> sent = sentLines();
+    const auto step = std::find(sent.begin(), sent.end(), "ISet=50");
+    ASSERT_NE(step, sent.end()) << "the step to 5 mA";
+    EXPECT_NE(std::find(step, sent.end(), "ISet=25"), sent.end()) << "and back to 2.5 mA";
+    EXPECT_NE(outcome.Output.find("\"heater_safe\": true"), std::string::npos) << outcome.Output;
+}
+
+TEST_F(CliProgram, AnInstrumentFallingSilentEndsTheRunWithoutRaisingTheCurrentFurther) {
+    startSimulator();
+    ChildProcess cli;
+    startLongRun(cli);
+    // The instrument stops: it neither reads nor answers until it goes on.
+    ASSERT_TRUE(Simulator.signal(SIGSTOP));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    const Outcome outcome = finish(cli);
+    const auto silentFor = std::chrono::steady_clock::now() - stoppedAt;
+    ASSERT_TRUE(Simulator.signal(SIGCONT));
+    EXPECT_EQ(outcome.ExitCode, 4) << outcome.Messages;
+    EXPECT_EQ(jsonText(outcome.Output, "end"), "silent");
+    EXPECT_NE(outcome.Output.find("\"heater_safe\": false"), std::string::npos) << outcome.Output;
+    EXPECT_NE(outcome.Messages.find("heater may still be at"), std::string::npos)
+        << outcome.Messages;
+    EXPECT_LT(silentFor, kStartLimit) << "the run ends within seconds, not at a watchdog restart";
+    EXPECT_TRUE(std::filesystem::is_regular_file(firstFile(outcome.Output))) << outcome.Output;
+
+    // What the program sent into the silence reaches the instrument once it goes on: set
+    // points only towards the safe one.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    std::vector<std::string> sent = sentLines();
+    while (std::find(sent.begin(), sent.end(), "ISet=0") == sent.end() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPollInterval);
+        sent = sentLines();
+    }
+    const auto highest = std::find(sent.begin(), sent.end(), "ISet=75");
+    for (auto line = highest + 1; line != sent.end(); ++line) {
+        if (line->rfind("ISet=", 0) == 0) {
+            EXPECT_TRUE(*line == "ISet=0" || *line == "ISet=25") << *line;
+        }
+    }
+}
+
+TEST_F(CliProgram, AKilledRunIsRecoveredIntoAResultFileOfItsRows) {
+    startSimulator();
+    ChildProcess cli;
+    startLongRun(cli);
+    ASSERT_TRUE(cli.signal(SIGKILL));
+    EXPECT_EQ(cli.waitForExit(kRunLimit), 128 + SIGKILL);
+
+    const Outcome recovered = run({"recover", "--json"});
+    ASSERT_EQ(recovered.ExitCode, 0) << recovered.Messages;
+    const std::string file = firstFile(recovered.Output);
+    ASSERT_EQ(file.rfind(Folder.file("record_0001_"), 0), 0u)
+        << recovered.Output << recovered.Messages;
+    const std::vector<std::string> lines = linesOf(readBytes(file));
+    ASSERT_GE(lines.size(), 3u) << readBytes(file);
+    EXPECT_EQ(lines[0].rfind("HVConEna\tHVSet\tISet\t", 0), 0u) << lines[0];
+    // Row i was taken at the i-th set point of the sweep.
+    for (size_t row = 1; row < lines.size(); ++row) {
+        std::istringstream fields(lines[row]);
+        std::string iset;
+        for (int column = 0; column <= 2; ++column)
+            std::getline(fields, iset, '\t');
+        EXPECT_DOUBLE_EQ(platform::parseDecimal(iset.c_str()), 2.5 * static_cast<double>(row));
+    }
+    const Outcome nothingLeft = run({"recover"});
+    EXPECT_EQ(nothingLeft.ExitCode, 0);
+    EXPECT_NE(nothingLeft.Messages.find("no run journal left behind"), std::string::npos);
 }
 
 }  // namespace
