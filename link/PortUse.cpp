@@ -1,4 +1,4 @@
-// Finding the users of a serial device in the process table, with one walk of /proc.
+// Finding the users of a serial device with one walk of /proc, and the system console.
 #include "link/PortUse.h"
 
 #include <dirent.h>
@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <sstream>
 #include <vector>
 
@@ -23,6 +25,8 @@ constexpr unsigned kPtySlaveMajorLast = 143;
 constexpr unsigned kMinorsPerMajor = 256;
 constexpr const char* kMasterPaths[] = {"/dev/ptmx", "/dev/pts/ptmx"};
 constexpr size_t kProcFileLimit = 65536;
+constexpr const char* kActiveConsoles = "/sys/class/tty/console/active";
+constexpr const char* kTtyClass = "/sys/class/tty/";
 
 // The files of a process vanish with it while they are read (ESRCH): that reads as empty.
 std::string readText(const std::string& path) {
@@ -35,25 +39,6 @@ std::string linkText(const std::string& path) {
     char buffer[4096];
     const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
-
-std::string baseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isConsole(dev_t device, const std::string& devicePath, const std::string& consoleList) {
-    const unsigned maj = major(device);
-    const unsigned min = minor(device);
-    if ((maj == kConsoleMajor && min == kConsoleMinor) ||
-        (maj == kVirtualConsoleMajor && min < kVirtualConsoleCount))
-        return true;
-    std::istringstream names(consoleList);
-    std::string name;
-    while (names >> name)
-        if (name == baseName(devicePath))
-            return true;
-    return false;
 }
 
 // The pseudo-terminal index of a slave device, or -1 for any other device.
@@ -119,77 +104,92 @@ void scanDescriptors(const std::string& folder, const std::string& devicePath, l
     closedir(fds);
 }
 
-// How one process uses the device.
-struct DeviceUse {
-    PortHolder Process;
-    bool Controls = false;     // the device is its controlling terminal
-    bool Holds = false;        // one of its descriptors names the device
-    bool HoldsMaster = false;  // it also holds the master side of the pseudo-terminal
-};
+// "4:64" as a device number; 0 when the text is no such pair.
+dev_t deviceNumber(const std::string& text) {
+    const char* end = nullptr;
+    const int32_t maj = platform::parseInteger(text.c_str(), &end);
+    if (end == text.c_str() || *end != ':')
+        return 0;
+    const char* minorText = end + 1;
+    const int32_t min = platform::parseInteger(minorText, &end);
+    if (end == minorText || maj < 0 || min < 0)
+        return 0;
+    return makedev(static_cast<unsigned>(maj), static_cast<unsigned>(min));
+}
 
-// Every process under procRoot that holds devicePath open or, for a device number other than
-// 0, has that device as its controlling terminal.
-std::vector<DeviceUse> deviceUses(const std::string& procRoot, const std::string& devicePath,
-                                  dev_t device) {
-    std::vector<DeviceUse> uses;
-    const long index = device == 0 ? -1 : ptyIndex(device);
+}  // namespace
+
+ConsoleDeviceSource ConsoleDevices = &activeConsoleDevices;
+
+std::vector<dev_t> activeConsoleDevices() {
+    std::vector<dev_t> devices;
+    std::istringstream names(readText(kActiveConsoles));
+    for (std::string name; names >> name;)
+        if (name.find('/') == std::string::npos)
+            if (const dev_t device = deviceNumber(readText(kTtyClass + name + "/dev")); device != 0)
+                devices.push_back(device);
+    return devices;
+}
+
+bool isSystemConsole(dev_t device) {
+    const unsigned maj = major(device);
+    const unsigned min = minor(device);
+    if ((maj == kConsoleMajor && min == kConsoleMinor) ||
+        (maj == kVirtualConsoleMajor && min < kVirtualConsoleCount))
+        return true;
+    const std::vector<dev_t> consoles = ConsoleDevices();
+    return std::find(consoles.begin(), consoles.end(), device) != consoles.end();
+}
+
+PortUsers portUsers(const std::string& procRoot, const std::string& devicePath, dev_t device) {
+    PortUsers users;
+    const long index = ptyIndex(device);
     DIR* processes = opendir(procRoot.c_str());
     if (processes == nullptr)
-        return uses;
+        return users;
     while (const dirent* entry = readdir(processes)) {
         const char* end = nullptr;
         const int32_t pid = platform::parseInteger(entry->d_name, &end);
         if (end == entry->d_name || *end != '\0')
             continue;
         const std::string folder = procRoot + "/" + entry->d_name;
-        DeviceUse use;
-        use.Process.Pid = pid;
+        PortHolder process{pid, {}};
         dev_t terminal = 0;
-        if (!readStat(folder, use.Process.Name, terminal))
+        if (!readStat(folder, process.Name, terminal))
             continue;
-        use.Controls = device != 0 && terminal == device;
-        scanDescriptors(folder, devicePath, index, use.Holds, use.HoldsMaster);
-        if (use.Controls || use.Holds)
-            uses.push_back(use);
+        bool holds = false;
+        bool holdsMaster = false;
+        scanDescriptors(folder, devicePath, index, holds, holdsMaster);
+        if (device != 0 && terminal == device)
+            users.Controllers.push_back(process);
+        if (holds && !holdsMaster)
+            users.Holders.push_back(process);
     }
     closedir(processes);
-    return uses;
+    return users;
 }
 
-}  // namespace
-
-std::vector<PortHolder> portHolders(const std::string& devicePath, const std::string& procRoot) {
-    std::vector<PortHolder> holders;
-    for (const DeviceUse& use : deviceUses(procRoot, devicePath, 0))
-        if (use.Holds)
-            holders.push_back(use.Process);
-    return holders;
-}
-
-PortOpenFailure findOtherUse(const std::string& procRoot, const std::string& devicePath,
-                             dev_t device, pid_t ownPid, const std::string& consoleList) {
-    PortOpenFailure found;
-    found.Device = devicePath;
-    if (isConsole(device, devicePath, consoleList)) {
+PortOpenFailure checkBeforeOpen(const std::string& path, const std::string& procRoot) {
+    struct stat info {};
+    if (path.empty())
+        return openFailureFor(path, ENOENT);
+    if (stat(path.c_str(), &info) != 0)
+        return openFailureFor(path, errno);
+    PortOpenFailure found = openFailureFor(path, 0);
+    if (!S_ISCHR(info.st_mode)) {
+        found.Reason = PortOpenReason::NotSerial;
+        return found;
+    }
+    if (isSystemConsole(info.st_rdev)) {
         found.Reason = PortOpenReason::SystemConsole;
         return found;
     }
-    for (const DeviceUse& use : deviceUses(procRoot, devicePath, device)) {
-        if (use.Process.Pid == ownPid || !(use.Controls || (use.Holds && !use.HoldsMaster)))
-            continue;
-        found.Reason =
-            use.Controls ? PortOpenReason::ControllingTerminal : PortOpenReason::HeldByOther;
-        found.Holders = {use.Process};
-        break;
+    PortUsers users = portUsers(procRoot, found.Device, info.st_rdev);
+    if (!users.Controllers.empty()) {
+        found.Reason = PortOpenReason::ControllingTerminal;
+        found.Holders = {users.Controllers.front()};
+        return found;
     }
+    found.Holders = std::move(users.Holders);
     return found;
-}
-
-PortOpenFailure findOtherUse(int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
-        return {};
-    const std::string path = linkText("/proc/self/fd/" + platform::integerText(fd));
-    return findOtherUse("/proc", path, info.st_rdev, getpid(),
-                        readText("/sys/class/tty/console/active"));
 }

@@ -5,6 +5,7 @@
 #include "control/Controller.h"
 #include "link/LinkLines.h"
 #include "link/PortPath.h"
+#include "link/PortUse.h"
 #include "model/VariableTable.h"
 #include "platform/LocalClock.h"
 #include "platform/TickCount.h"
@@ -34,6 +35,7 @@ void resetProgramState() {
     LinkLines = platform::Observers<LinkLine>{};
     LineClock = &platform::monotonicMicroseconds;
     PortDeviceOverride.clear();
+    ConsoleDevices = &activeConsoleDevices;
     RunEvents = platform::Observers<RunEvent>{};
     platform::TickSource = &platform::monotonicTickCount;
     platform::LocalNow = &platform::systemLocalNow;
