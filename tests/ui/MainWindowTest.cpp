@@ -738,15 +738,25 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     Form->StatusBar->refresh(900);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), second.SlavePath);
 
-    // The reasons found after the device opened reach the label too.
+    // A link that goes down is told once the state has held for a second, not at the first
+    // glance; the count is the one the status bar shows.
+    Form->StatusBar->refresh(1300);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open") << "open since 300";
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
     const linktest::PortLink console("/dev/console");
     Settings.ComPortNo = console.PortNo;
     StartUp();
-    Form->StatusBar->refresh(1200);
+    Form->StatusBar->refresh(1600);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open");
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
+    Form->StatusBar->refresh(2600);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text().toStdString(),
               "Link down: COM" + std::to_string(console.PortNo) +
                   " is /dev/console, the system console: not used, to keep commands off the "
                   "console");
+    EXPECT_EQ(Form->StatusBar->RestartsLabel->text().toStdString(),
+              "watchdog restarts: " + std::to_string(Controller.WatchdogRestarts));
 }
 
 }  // namespace
