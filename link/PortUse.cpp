@@ -24,7 +24,9 @@ constexpr unsigned kPtySlaveMajorFirst = 136;  // /dev/pts/<n>: majors 136..143
 constexpr unsigned kPtySlaveMajorLast = 143;
 constexpr unsigned kMinorsPerMajor = 256;
 constexpr const char* kMasterPaths[] = {"/dev/ptmx", "/dev/pts/ptmx"};
-constexpr size_t kProcFileLimit = 65536;
+// /proc/<pid>/stat, an fdinfo and the sysfs entries are all well under this; a bound near their
+// size keeps the reads cheap (about 100 processes are read before every open).
+constexpr size_t kProcFileLimit = 4096;
 constexpr const char* kActiveConsoles = "/sys/class/tty/console/active";
 constexpr const char* kTtyClass = "/sys/class/tty/";
 
@@ -141,32 +143,50 @@ bool isSystemConsole(dev_t device) {
     return std::find(consoles.begin(), consoles.end(), device) != consoles.end();
 }
 
-PortUsers portUsers(const std::string& procRoot, const std::string& devicePath, dev_t device) {
-    PortUsers users;
-    const long index = ptyIndex(device);
+namespace {
+
+// Calls visit(pid, folder) for every process under procRoot.
+template <typename Visit>
+void forEachProcess(const std::string& procRoot, Visit visit) {
     DIR* processes = opendir(procRoot.c_str());
     if (processes == nullptr)
-        return users;
+        return;
     while (const dirent* entry = readdir(processes)) {
         const char* end = nullptr;
         const int32_t pid = platform::parseInteger(entry->d_name, &end);
-        if (end == entry->d_name || *end != '\0')
-            continue;
-        const std::string folder = procRoot + "/" + entry->d_name;
+        if (end != entry->d_name && *end == '\0')
+            visit(pid, procRoot + "/" + entry->d_name);
+    }
+    closedir(processes);
+}
+
+}  // namespace
+
+std::vector<PortHolder> controllersOf(const std::string& procRoot, dev_t device) {
+    std::vector<PortHolder> controllers;
+    forEachProcess(procRoot, [&](pid_t pid, const std::string& folder) {
         PortHolder process{pid, {}};
         dev_t terminal = 0;
-        if (!readStat(folder, process.Name, terminal))
-            continue;
+        if (readStat(folder, process.Name, terminal) && terminal == device)
+            controllers.push_back(process);
+    });
+    return controllers;
+}
+
+std::vector<PortHolder> holdersOf(const std::string& procRoot, const std::string& devicePath,
+                                  dev_t device) {
+    std::vector<PortHolder> holders;
+    const long index = ptyIndex(device);
+    forEachProcess(procRoot, [&](pid_t pid, const std::string& folder) {
         bool holds = false;
         bool holdsMaster = false;
         scanDescriptors(folder, devicePath, index, holds, holdsMaster);
-        if (device != 0 && terminal == device)
-            users.Controllers.push_back(process);
-        if (holds && !holdsMaster)
-            users.Holders.push_back(process);
-    }
-    closedir(processes);
-    return users;
+        PortHolder process{pid, {}};
+        dev_t terminal = 0;
+        if (holds && !holdsMaster && readStat(folder, process.Name, terminal))
+            holders.push_back(process);
+    });
+    return holders;
 }
 
 PortOpenFailure checkBeforeOpen(const std::string& path, const std::string& procRoot) {
@@ -184,12 +204,10 @@ PortOpenFailure checkBeforeOpen(const std::string& path, const std::string& proc
         found.Reason = PortOpenReason::SystemConsole;
         return found;
     }
-    PortUsers users = portUsers(procRoot, found.Device, info.st_rdev);
-    if (!users.Controllers.empty()) {
+    const std::vector<PortHolder> controllers = controllersOf(procRoot, info.st_rdev);
+    if (!controllers.empty()) {
         found.Reason = PortOpenReason::ControllingTerminal;
-        found.Holders = {users.Controllers.front()};
-        return found;
+        found.Holders = {controllers.front()};
     }
-    found.Holders = std::move(users.Holders);
     return found;
 }

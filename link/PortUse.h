@@ -20,21 +20,18 @@ std::vector<dev_t> activeConsoleDevices();
 // True for /dev/console, a virtual console or a device that ConsoleDevices names.
 bool isSystemConsole(dev_t device);
 
-// The users of a device seen in the process table; processes whose descriptors this user may
-// not read are not seen.
-struct PortUsers {
-    // Sessions whose controlling terminal the device is.
-    std::vector<PortHolder> Controllers;
-    // Processes with a descriptor on the device, save its other end: a process that also holds
-    // the master side of the same pseudo-terminal, as the simulator does.
-    std::vector<PortHolder> Holders;
-};
+// The sessions whose controlling terminal the device is, from /proc/<pid>/stat under procRoot
+// ("/proc"): one small read a process.
+std::vector<PortHolder> controllersOf(const std::string& procRoot, dev_t device);
 
-// Searches the process table under procRoot ("/proc") for devicePath with device number device.
-PortUsers portUsers(const std::string& procRoot, const std::string& devicePath, dev_t device);
+// The processes with a descriptor on devicePath, save its other end: a process that also holds the
+// master side of the same pseudo-terminal (device), as the simulator does. Processes whose
+// descriptors this user may not read are not seen.
+std::vector<PortHolder> holdersOf(const std::string& procRoot, const std::string& devicePath,
+                                  dev_t device);
 
 // Looks at what path names before anything opens it (an open may change a console's modem
 // lines): missing, a loop of links, no character device, the system console, some session's
 // controlling terminal. Opened when none of these holds, with the device's owner, group and mode
-// and the holders seen (this process among them) filled in.
+// filled in.
 PortOpenFailure checkBeforeOpen(const std::string& path, const std::string& procRoot = "/proc");

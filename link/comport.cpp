@@ -27,6 +27,14 @@ constexpr auto kRetryPause = std::chrono::milliseconds(1);
 // A message of the longest kind (about 20 bytes) takes under 2 ms at 115200 baud.
 constexpr auto kFinalDrainLimit = std::chrono::milliseconds(5);
 
+// The processes seen holding the device now (one walk of /proc).
+std::vector<PortHolder> holdersNow(const std::string& device) {
+    struct stat info {};
+    if (stat(device.c_str(), &info) != 0)
+        return {};
+    return holdersOf("/proc", device, info.st_rdev);
+}
+
 // The processes seen holding the device besides this one.
 std::vector<PortHolder> othersAmong(const std::vector<PortHolder>& holders) {
     std::vector<PortHolder> others;
@@ -61,12 +69,12 @@ int openExclusive(const std::string& path, PortOpenFailure& failure) {
     failure = checkBeforeOpen(path);
     if (failure.Reason != PortOpenReason::Opened)
         return -1;
-    const std::vector<PortHolder> holders = std::move(failure.Holders);
-    failure.Holders.clear();
     // O_NOCTTY: the port must never become this program's controlling terminal.
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        failure = openFailureFor(path, errno, holders);
+        const int error = errno;
+        failure = openFailureFor(
+            path, error, error == EBUSY ? holdersNow(failure.Device) : std::vector<PortHolder>{});
         return -1;
     }
     if (!isatty(fd)) {
@@ -74,6 +82,7 @@ int openExclusive(const std::string& path, PortOpenFailure& failure) {
         failure = openFailureFor(path, ENOTTY);
         return -1;
     }
+    const std::vector<PortHolder> holders = holdersNow(failure.Device);
     // TIOCEXCL makes later opens fail, but not for root; the flock stops root too. A mark
     // already set means another holder asked for exclusive use, which root would not notice.
     // Neither stops a program that opened the device before us without them: both would then

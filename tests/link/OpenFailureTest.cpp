@@ -366,16 +366,16 @@ TEST_F(ProcessTableTest, HoldersAreTheProcessesWhoseDescriptorsNameTheDeviceSave
     process("11", "sim (a b)", 0, {{4, "/dev/pts/7"}, {5, "/dev/ptmx"}}, "tty-index:\t7\n");
     process("12", "minicom", 0, {{4, "/dev/pts/7"}, {5, "/dev/pts/ptmx"}}, "tty-index:\t8\n");
 
-    const PortUsers usb = portUsers(Root.Path, "/dev/ttyUSB0", makedev(188, 0));
-    ASSERT_EQ(usb.Holders.size(), 1u);
-    EXPECT_EQ(usb.Holders[0].Pid, 812);
-    EXPECT_EQ(usb.Holders[0].Name, "ModemManager");
-    EXPECT_TRUE(usb.Controllers.empty());
+    const std::vector<PortHolder> usb = holdersOf(Root.Path, "/dev/ttyUSB0", makedev(188, 0));
+    ASSERT_EQ(usb.size(), 1u);
+    EXPECT_EQ(usb[0].Pid, 812);
+    EXPECT_EQ(usb[0].Name, "ModemManager");
+    EXPECT_TRUE(controllersOf(Root.Path, makedev(188, 0)).empty());
 
     // The simulator holds the master of pts 7 beside its slave; minicom another pty's master.
-    const PortUsers pty = portUsers(Root.Path, "/dev/pts/7", pts7);
-    ASSERT_EQ(pty.Holders.size(), 1u);
-    EXPECT_EQ(pty.Holders[0].Name, "minicom");
+    const std::vector<PortHolder> pty = holdersOf(Root.Path, "/dev/pts/7", pts7);
+    ASSERT_EQ(pty.size(), 1u);
+    EXPECT_EQ(pty[0].Name, "minicom");
 }
 
 TEST_F(ProcessTableTest, ControllersAreTheSessionsWhoseTerminalItIs) {
@@ -383,11 +383,11 @@ TEST_F(ProcessTableTest, ControllersAreTheSessionsWhoseTerminalItIs) {
     const dev_t bigMinor = makedev(136, 300);
     process("30", "bash", static_cast<int>((300 & 0xff) | (136 << 8) | ((300 & ~0xff) << 12)), {});
     process("31", "agetty", static_cast<int>((64 & 0xff) | (4 << 8)), {});
-    const PortUsers users = portUsers(Root.Path, "/dev/pts/300", bigMinor);
-    ASSERT_EQ(users.Controllers.size(), 1u);
-    EXPECT_EQ(users.Controllers[0].Name, "bash");
-    EXPECT_EQ(users.Controllers[0].Pid, 30);
-    EXPECT_TRUE(users.Holders.empty());
+    const std::vector<PortHolder> controllers = controllersOf(Root.Path, bigMinor);
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_EQ(controllers[0].Name, "bash");
+    EXPECT_EQ(controllers[0].Pid, 30);
+    EXPECT_TRUE(holdersOf(Root.Path, "/dev/pts/300", bigMinor).empty());
 }
 
 struct TextCase {
