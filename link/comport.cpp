@@ -46,7 +46,8 @@ std::vector<PortHolder> othersAmong(const std::vector<PortHolder>& holders) {
 
 // A real serial port forgets TIOCEXCL at its last close, but a pseudo-terminal lives on with
 // its master: a program killed while it held one leaves the mark, which refuses everyone but
-// root. Root may clear a mark that no other program holds; true when this cleared it.
+// root. Root may clear a mark that no other program holds; true when no mark stands in the way
+// (there was none, or it is cleared).
 bool clearAbandonedMark(int fd, const std::string& device, const std::vector<PortHolder>& others) {
     int marked = 0;
     if (ioctl(fd, TIOCGEXCL, &marked) != 0 || marked == 0)
@@ -82,12 +83,12 @@ int openExclusive(const std::string& path, PortOpenFailure& failure) {
         failure = openFailureFor(path, ENOTTY);
         return -1;
     }
-    const std::vector<PortHolder> holders = holdersNow(failure.Device);
+    // Our own descriptor is among them now: the others are the ones that count.
+    const std::vector<PortHolder> others = othersAmong(holdersNow(failure.Device));
     // TIOCEXCL makes later opens fail, but not for root; the flock stops root too. A mark
     // already set means another holder asked for exclusive use, which root would not notice.
     // Neither stops a program that opened the device before us without them: both would then
     // read parts of the same bytes.
-    const std::vector<PortHolder> others = othersAmong(holders);
     int refusal = 0;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         refusal = EWOULDBLOCK;
@@ -95,7 +96,7 @@ int openExclusive(const std::string& path, PortOpenFailure& failure) {
         refusal = EBUSY;
     if (refusal != 0) {
         close(fd);
-        failure = openFailureFor(path, refusal, holders);
+        failure = openFailureFor(path, refusal, others);
         return -1;
     }
     if (!others.empty()) {
