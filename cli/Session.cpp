@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "cli/Cycle.h"
+#include "cli/JsonText.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "link/OpenFailure.h"
@@ -79,6 +80,12 @@ bool canCreateFiles() {
 
 void reportError(const std::string& message) {
     std::fprintf(stderr, "quorinmet-cli: %s\n", message.c_str());
+}
+
+void reportFailure(const std::string& message, int exitCode, bool json) {
+    reportError(message);
+    if (json)
+        std::printf("{\"error\": %s, \"exit\": %d}\n", jsonString(message).c_str(), exitCode);
 }
 
 void openSharedSettings() {

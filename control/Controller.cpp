@@ -5,6 +5,7 @@
 
 #include "control/Commands.h"
 #include "control/DateTimeStamp.h"
+#include "control/SafeStop.h"
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
@@ -12,6 +13,7 @@
 #include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
+#include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
@@ -84,6 +86,35 @@ void choosePanels() {
         callSlot(c.Window.ShowPanel, k, k < c.PanelsInUse);
 }
 
+bool portUsable() {
+    const CQuorinMetController& c = Controller;
+    return c.Port && c.OpenPortNo != -1 && !c.Port->Gone;
+}
+
+std::string lostLinkDetail() {
+    const CQuorinMetController& c = Controller;
+    if (c.Port && c.Port->Gone)
+        return "the device hung up or went away";
+    return "the port is not open";
+}
+
+// Notes the last line received; a run whose instrument has been silent for kRunSilenceMs ends
+// there, so no set point of it goes into the silence.
+void endRunOnSilence(uint32_t nowMs) {
+    CQuorinMetController& c = Controller;
+    const CQuorinMetDevice& device = QuorinMetDevice;
+    if (device.RxCount != c.SeenRxCount) {
+        c.SeenRxCount = device.RxCount;
+        c.LastReplyMs = nowMs;
+        c.ReplySeen = true;
+        return;
+    }
+    if (runOfState(device.HighState) && nowMs - c.LastReplyMs >= kRunSilenceMs)
+        SafeStop.begin(
+            RunEnd::Silent,
+            "no line from the instrument for " + std::to_string(kRunSilenceMs / 1000) + " s", true);
+}
+
 }  // namespace
 
 void StartUp() {
@@ -92,6 +123,8 @@ void StartUp() {
     c.OpenPortNo = Settings.ComPortNo;
     c.Port = std::make_unique<comport>(c.OpenPortNo, kBaudRate, kByteSize, kNoParity, kOneStopBit);
     c.PortOpenedUs = platform::monotonicMicroseconds();
+    c.LastReplyMs = platform::GetTickCount();
+    c.ReplySeen = false;
     callSlot(c.Window.WriteGridHeader);
     BuildDefaultTable(QuorinMetDevice);
     if (Settings.LoadDataSet != 0)
@@ -106,6 +139,11 @@ void StartUp() {
     c.ShownActPage = -1;
 }
 
+bool linkAnswering() {
+    const CQuorinMetController& c = Controller;
+    return portUsable() && c.ReplySeen && platform::GetTickCount() - c.LastReplyMs < kRunSilenceMs;
+}
+
 void Tick() {
     CQuorinMetController& c = Controller;
     CQuorinMetDevice& device = QuorinMetDevice;
@@ -116,6 +154,11 @@ void Tick() {
         c.LastPortNo = Settings.ComPortNo;
         StartUp();
     }
+
+    // A run never goes on over a link that is lost: it ends, keeping its samples, before the
+    // restart below rebuilds the table under it.
+    if (runOfState(device.HighState) && !portUsable())
+        SafeStop.begin(RunEnd::LinkLost, lostLinkDetail(), true);
 
     if (c.LinkHoldOff != 0) {
         c.LinkHoldOff = countDown(c.LinkHoldOff);
@@ -128,6 +171,8 @@ void Tick() {
         c.LinkHoldOff = kLinkHoldOff;
         ++c.WatchdogRestarts;
         c.LastRestart = c.DateTimeStamp;
+        if (runOfState(device.HighState))
+            SafeStop.begin(RunEnd::Silent, "the instrument stopped answering", true);
         callSlot(c.Window.TakeSettings);
         const std::optional<platform::WriteError> refused = writeSettingsAtRestart();
         StartUp();
@@ -138,6 +183,7 @@ void Tick() {
 
     if (c.LinkHoldOff == 0 && c.Port)
         pollDevice(device, *c.Port);
+    endRunOnSilence(platform::GetTickCount());
 
     if (device.HiCursor == 0)
         UpdateDerived();
@@ -156,6 +202,7 @@ void Tick() {
 
     StepLowLevel(device);
     StepHighLevel(device, c.DateTimeStamp);
+    SafeStop.follow(platform::GetTickCount());
 
     mirrorState(device.LowState, c.ShownLowState, LowCodes, ComboBox::LowLevel);
     mirrorState(device.HighState, c.ShownHighState, HighCodes, ComboBox::HighLevel);

@@ -13,6 +13,9 @@ constexpr int32_t kWatchdogLimit = 100;  // messages sent beyond the lines recei
 constexpr int32_t kLinkHoldOff = 2000;   // ms before the watchdog may act again
 constexpr int32_t kEditHoldOff = 5000;   // ms a key holds the grid, the Config page or a panel
 constexpr int kPanelCount = 10;
+// A run whose instrument has sent no line for this long ends as silent, ms: well before the
+// watchdog would restart the link (and rebuild the table under the run).
+constexpr uint32_t kRunSilenceMs = 1000;
 
 constexpr uint32_t kBaudRate = 115200;
 constexpr uint8_t kByteSize = 8;
@@ -46,6 +49,11 @@ public:
     bool SettingsRefusalReported = false;
     // Monotonic microseconds when StartUp last opened the port: the traffic views' time zero.
     uint64_t PortOpenedUs = 0;
+    // The tick count when the instrument last sent a line (or the port was last opened), and
+    // RxCount as it stood then; ReplySeen once a line came since the opening.
+    uint32_t LastReplyMs = 0;
+    int32_t SeenRxCount = 0;
+    bool ReplySeen = false;
     std::unique_ptr<comport> Port;
     WindowSlots Window;
 };
@@ -59,3 +67,6 @@ void StartUp();
 
 // One 20 ms cycle.
 void Tick();
+
+// The port is open and the instrument has sent a line within kRunSilenceMs.
+bool linkAnswering();

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "control/Controller.h"
+#include "control/RunOutcome.h"
 #include "records/QuorinMetDevice.h"
-#include "records/Settings.h"
 #include "ui/PortDevice.h"
 
 namespace {
@@ -46,8 +46,15 @@ const char* runName(int32_t highState) {
 LinkStatusBar::LinkStatusBar(QWidget* parent, QLabel* reasonLabel)
     : QStatusBar(parent),
       ReasonLabel(reasonLabel),
-      SeenRecordFile(Settings.RecordFile),
-      SeenTransientFile(Settings.TransientFile) {
+      OutcomeObserver(RunOutcomes.Add([this](const RunOutcome& outcome) {
+          // Only a file that was written is named as written.
+          LastRunFile =
+              outcome.Files.empty()
+                  ? std::string(runEndName(outcome.End)) +
+                        (outcome.KeptJournal.empty() ? std::string()
+                                                     : ", samples kept in " + outcome.KeptJournal)
+                  : "wrote " + outcome.Files.front();
+      })) {
     setObjectName("LinkStatusBar");
     setSizeGripEnabled(false);
     DeviceLabel = addField(this, "DeviceLabel", "Device", 3);
@@ -81,21 +88,18 @@ void LinkStatusBar::refresh(uint32_t nowMs) {
              Health.DownText.empty() ? QString() : "Link down: " + fileText(Health.DownText));
 }
 
+LinkStatusBar::~LinkStatusBar() {
+    RunOutcomes.Remove(OutcomeObserver);
+}
+
 void LinkStatusBar::showRunFile() {
-    for (auto [name, seen] : {std::pair{&Settings.RecordFile, &SeenRecordFile},
-                              std::pair{&Settings.TransientFile, &SeenTransientFile}}) {
-        if (*name != *seen) {
-            *seen = *name;
-            LastRunFile = *name;
-        }
-    }
     const char* run = runName(QuorinMetDevice.HighState);
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     QString text;
     if (*run != '\0')
         text = QString("%1 runs; its file goes to %2 at the end").arg(run, fileText(folder));
-    else if (!LastRunFile.empty())
-        text = "wrote " + fileText(LastRunFile);
+    else
+        text = fileText(LastRunFile);
     showText(RunFileLabel, text);
 }

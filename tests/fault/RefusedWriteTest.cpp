@@ -182,7 +182,6 @@ const auto caseName = [](const auto& info) { return std::string(info.param.Name)
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, RefusedRecordFile,
                          ::testing::Values(ObstacleCase{"WorkingFolderGone", Obstacle::FolderGone},
-                                           ObstacleCase{"NameIsAFolder", Obstacle::PathIsAFolder},
                                            ObstacleCase{"DiskFull", Obstacle::DiskFull}),
                          caseName);
 

@@ -3,6 +3,8 @@
 
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "control/RunOutcome.h"
+#include "control/SafeStop.h"
 #include "link/LinkLines.h"
 #include "link/PortPath.h"
 #include "link/PortUse.h"
@@ -37,6 +39,8 @@ void resetProgramState() {
     PortDeviceOverride.clear();
     ConsoleDevices = &activeConsoleDevices;
     RunEvents = platform::Observers<RunEvent>{};
+    RunOutcomes = platform::Observers<RunOutcome>{};
+    SafeStop = CSafeStop{};
     platform::TickSource = &platform::monotonicTickCount;
     platform::LocalNow = &platform::systemLocalNow;
 }

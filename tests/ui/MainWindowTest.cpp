@@ -22,8 +22,10 @@
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
 #include "process/ProcessNotice.h"
+#include "process/ProcessStates.h"
 #include "rtf/AboutText.h"
 #include "store/SettingsFile.h"
+#include "tests/control/AnsweringLink.h"
 #include "tests/link/PtyDevice.h"
 #include "ui/AboutPage.h"
 #include "ui/ConfigPage.h"
@@ -287,6 +289,7 @@ TEST_P(ProcessButtonTest, ActsOnlyWhileBothShownStatesAreIdle) {
     Controller.ShownLowState = c.ShownLow;
     Controller.ShownHighState = c.ShownHigh;
     QuorinMetDevice.HighState = 5;
+    const AnsweringLink link;
     QPushButton* buttons[] = {Form->Process->Button10, Form->Process->Button11,
                               Form->Process->Button12};
     QTest::mouseClick(buttons[c.Button - 10], Qt::LeftButton);
@@ -299,7 +302,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcessButtonCase{0, 0, 12, 112}, ProcessButtonCase{16, 0, 10, 5},
                       ProcessButtonCase{0, 17, 11, 5}, ProcessButtonCase{64, 96, 12, 5}));
 
+TEST_F(MainWindowTest, ProcessButtonSaysWhyItStartsNothingWhileTheInstrumentIsSilent) {
+    const AnsweringLink link(false);
+    QTest::mouseClick(Form->Process->Button11, Qt::LeftButton);
+    EXPECT_EQ(QuorinMetDevice.HighState, kHighIdle);
+    EXPECT_TRUE(Form->Process->ProcessMessage->text().contains("does not answer"))
+        << Form->Process->ProcessMessage->text().toStdString();
+}
+
 TEST_F(MainWindowTest, ProcessButtonRightAfterStartReplacesTheStartedState) {
+    const AnsweringLink link;
     Form->Process->ComboBox2->setCurrentIndex(2);
     QTest::mouseClick(Form->Process->Button2, Qt::LeftButton);
     ASSERT_EQ(QuorinMetDevice.HighState, 80);
