@@ -701,8 +701,12 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
     EXPECT_FALSE(Form->isVisible());
     EXPECT_FALSE(Form->Timer1->isActive());
     EXPECT_EQ(Settings.ActTab, 3);
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+    // The close's own write, and the restart's in the ticks the close runs to stop safely: the
+    // restart no longer ends the close before its write (the box shows an equal message once).
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_LE(Errors.size(), 2u);
+    for (const QString& error : Errors)
+        EXPECT_EQ(error.toStdString(), "Unable to write to " + path);
 }
 
 TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
