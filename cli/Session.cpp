@@ -12,6 +12,7 @@
 #include "cli/JsonText.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "link/OpenFailure.h"
 #include "link/PortPath.h"
 #include "model/QuorinMetDataItem.h"
 #include "model/VariableTable.h"
@@ -116,7 +117,7 @@ ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
 
     cycleUntil([] { return true; }, 0, true);
     if (Controller.OpenPortNo == -1) {
-        reportError("cannot open the port " + portDevicePath(Settings.ComPortNo));
+        reportError("cannot open the port: " + openFailureText(Controller.Port->OpenFailure));
         return kExitNoPort;
     }
     if (!dataSet.empty())

@@ -1,12 +1,16 @@
 // The controller cycle over the program-wide records.
 #include "control/Controller.h"
 
+#include <optional>
+
+#include "control/Commands.h"
 #include "control/DateTimeStamp.h"
 #include "control/SafeStop.h"
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
+#include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
 #include "process/RunEvents.h"
@@ -41,6 +45,30 @@ void mirrorState(int32_t state, int32_t& shown, const std::array<int32_t, 5>& co
     for (int i = 0; i < static_cast<int>(codes.size()); ++i)
         if (codes[i] == (state & kStateGroupMask))
             callSlot(Controller.Window.SelectComboItem, combo, i);
+}
+
+// The watchdog writes the settings at every restart, every 2 s while no device answers: a file
+// that stays unwritable is told once, not every 2 s, until a write succeeds again. The restart
+// itself goes on, so the link comes back whether or not the file can be written.
+std::optional<platform::WriteError> writeSettingsAtRestart() {
+    bool& reported = Controller.SettingsRefusalReported;
+    try {
+        QuorinMetVars.WriteAll();
+        reported = false;
+    } catch (const platform::WriteError& error) {
+        if (!reported) {
+            reported = true;
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+// Through the commands' one error channel; without a receiver the error reaches the caller.
+void reportRefusedWrite(const platform::WriteError& error) {
+    if (!Commands.ReportError)
+        throw error;
+    Commands.ReportError(error.what());
 }
 
 void choosePanels() {
@@ -142,15 +170,14 @@ void Tick() {
         // for an instrument that is there but silent.
         c.LinkHoldOff = kLinkHoldOff;
         ++c.WatchdogRestarts;
-        if (!gone) {
-            ++c.SilentRestarts;
-            c.LastSilentRestart = c.DateTimeStamp;
-        }
+        c.LastRestart = c.DateTimeStamp;
         if (runOfState(device.HighState))
             SafeStop.begin(RunEnd::Silent, "the instrument stopped answering", true);
         callSlot(c.Window.TakeSettings);
-        QuorinMetVars.WriteAll();
+        const std::optional<platform::WriteError> refused = writeSettingsAtRestart();
         StartUp();
+        if (refused)
+            reportRefusedWrite(*refused);
         return;
     }
 

@@ -44,11 +44,13 @@ public:
     int32_t ShownActPage = -1;
     int32_t PanelsInUse = 0;
     uint32_t DateTimeStamp = 0;
-    // Watchdog restarts since the program started, and those of an open port whose instrument
-    // stopped answering, with the DateTimeStamp of the last one: the operator's "why".
+    // Watchdog restarts since the program started, with the DateTimeStamp of the last one: the
+    // one count every view shows.
     int32_t WatchdogRestarts = 0;
-    int32_t SilentRestarts = 0;
-    uint32_t LastSilentRestart = 0;
+    uint32_t LastRestart = 0;
+    // The settings write of a restart was refused and reported: further refusals are not
+    // reported again until a write succeeds.
+    bool SettingsRefusalReported = false;
     // Monotonic microseconds when StartUp last opened the port: the traffic views' time zero.
     uint64_t PortOpenedUs = 0;
     // The tick count when the instrument last sent a line (or the port was last opened), and

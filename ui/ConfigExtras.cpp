@@ -13,7 +13,7 @@ namespace {
 constexpr int kLeft = 16;
 constexpr int kWidth = 475;
 constexpr int kReasonTop = 352;
-constexpr int kReasonHeight = 40;
+constexpr int kReasonHeight = 48;  // three lines, up to the settings file caption
 constexpr int kSettingsTop = 404;
 constexpr int kResultsTop = 452;
 const QColor kReasonColour(160, 0, 0);

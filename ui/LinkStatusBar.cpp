@@ -71,20 +71,21 @@ void LinkStatusBar::refresh(uint32_t nowMs) {
     RefreshedAt = nowMs;
     const CQuorinMetController& c = Controller;
     const bool open = c.Port && c.Port->present();
-    Rates.sample(nowMs, QuorinMetDevice.TxCount, QuorinMetDevice.RxCount, open);
+    Health.sample(nowMs);
 
     if (open && DeviceOfPortOpenedUs != c.PortOpenedUs) {
         DeviceText = fileText(portDeviceTarget(c.OpenPortNo));
         DeviceOfPortOpenedUs = c.PortOpenedUs;
     }
     showText(DeviceLabel, open ? DeviceText : QString("no device"));
-    showText(StateLabel, QString("link ") + linkStateName(Rates.State));
+    showText(StateLabel, QString("link ") + linkStateName(Health.State));
     showText(RatesLabel, QString("%1 sent/s, %2 replies/s")
-                             .arg(Rates.SentPerSecond, 0, 'f', 0)
-                             .arg(Rates.RepliesPerSecond, 0, 'f', 0));
-    showText(RestartsLabel, QString("watchdog restarts: %1").arg(c.WatchdogRestarts));
+                             .arg(Health.SentPerSecond, 0, 'f', 0)
+                             .arg(Health.RepliesPerSecond, 0, 'f', 0));
+    showText(RestartsLabel, QString("watchdog restarts: %1").arg(Health.Restarts));
     showRunFile();
-    showReason(open);
+    showText(ReasonLabel,
+             Health.DownText.empty() ? QString() : "Link down: " + fileText(Health.DownText));
 }
 
 LinkStatusBar::~LinkStatusBar() {
@@ -101,13 +102,4 @@ void LinkStatusBar::showRunFile() {
     else
         text = fileText(LastRunFile);
     showText(RunFileLabel, text);
-}
-
-void LinkStatusBar::showReason(bool open) {
-    const CQuorinMetController& c = Controller;
-    // The port found the reason when it tried to open; before any try there is none.
-    const PortOpenFailure noTry;
-    const std::string reason = linkDownText(open, c.Port ? c.Port->OpenFailure : noTry, Rates.State,
-                                            c.SilentRestarts, c.LastSilentRestart);
-    showText(ReasonLabel, reason.empty() ? QString() : "Link down: " + fileText(reason));
 }

@@ -31,10 +31,9 @@ public:
 
 private:
     void showRunFile();
-    void showReason(bool open);
 
     QLabel* ReasonLabel;
-    LinkRates Rates;
+    LinkHealth Health;
     uint32_t RefreshedAt = 0;
     bool Refreshed = false;
     // The device is looked up once per opening of the port (a walk through the executable's

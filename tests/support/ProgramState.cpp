@@ -7,6 +7,7 @@
 #include "control/SafeStop.h"
 #include "link/LinkLines.h"
 #include "link/PortPath.h"
+#include "link/PortUse.h"
 #include "model/VariableTable.h"
 #include "platform/LocalClock.h"
 #include "platform/TickCount.h"
@@ -36,6 +37,7 @@ void resetProgramState() {
     LinkLines = platform::Observers<LinkLine>{};
     LineClock = &platform::monotonicMicroseconds;
     PortDeviceOverride.clear();
+    ConsoleDevices = &activeConsoleDevices;
     RunEvents = platform::Observers<RunEvent>{};
     RunOutcomes = platform::Observers<RunOutcome>{};
     SafeStop = CSafeStop{};

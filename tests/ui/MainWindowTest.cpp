@@ -701,8 +701,12 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
     EXPECT_FALSE(Form->isVisible());
     EXPECT_FALSE(Form->Timer1->isActive());
     EXPECT_EQ(Settings.ActTab, 3);
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+    // The close's own write, and the restart's in the ticks the close runs to stop safely: the
+    // restart no longer ends the close before its write (the box shows an equal message once).
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_LE(Errors.size(), 2u);
+    for (const QString& error : Errors)
+        EXPECT_EQ(error.toStdString(), "Unable to write to " + path);
 }
 
 TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
@@ -750,15 +754,25 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     Form->StatusBar->refresh(900);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), second.SlavePath);
 
-    // The reasons found after the device opened reach the label too.
+    // A link that goes down is told once the state has held for a second, not at the first
+    // glance; the count is the one the status bar shows.
+    Form->StatusBar->refresh(1300);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open") << "open since 300";
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
     const linktest::PortLink console("/dev/console");
     Settings.ComPortNo = console.PortNo;
     StartUp();
-    Form->StatusBar->refresh(1200);
+    Form->StatusBar->refresh(1600);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open");
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
+    Form->StatusBar->refresh(2600);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text().toStdString(),
               "Link down: COM" + std::to_string(console.PortNo) +
                   " is /dev/console, the system console: not used, to keep commands off the "
                   "console");
+    EXPECT_EQ(Form->StatusBar->RestartsLabel->text().toStdString(),
+              "watchdog restarts: " + std::to_string(Controller.WatchdogRestarts));
 }
 
 }  // namespace
