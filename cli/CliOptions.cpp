@@ -7,12 +7,18 @@
 
 namespace {
 
+// An empty path would leave the port to the settings file, a device the caller did not name.
+const CLI::Validator kDevicePath(
+    [](const std::string& path) { return path.empty() ? std::string("names no device") : ""; },
+    "PATH");
+
 // The options that choose the link and the table, shared by every subcommand.
 void addLinkOptions(CLI::App& command, CliOptions& options) {
     CLI::Option* port = command.add_option("--port", options.PortNo,
                                            "port number N (default: the settings file's)");
     port->check(CLI::PositiveNumber);
     command.add_option("--device", options.Device, "the serial device PATH instead of a number")
+        ->check(kDevicePath)
         ->excludes(port);
     command.add_option("--dataset", options.DataSet, "load this data set file (.dsf) first");
 }

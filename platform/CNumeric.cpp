@@ -32,6 +32,22 @@ double parseDecimal(const char* text, const char** end) {
     return value;
 }
 
+bool parseWholeDecimal(const std::string& text, double& value) {
+    const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (digits >= text.size() ||
+        !((text[digits] >= '0' && text[digits] <= '9') || text[digits] == '.'))
+        return false;
+    // strtod reads "0x1p4" as a hexadecimal number; the files and the wire never hold one.
+    if (text.find_first_of("xX") != std::string::npos)
+        return false;
+    const char* end = nullptr;
+    const double number = parseDecimal(text.c_str(), &end);
+    if (end != text.c_str() + text.size())
+        return false;
+    value = number;
+    return true;
+}
+
 int32_t parseInteger(const char* text, const char** end, bool* fits) {
     const char* p = text;
     while (isCSpace(*p))

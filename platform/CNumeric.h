@@ -12,6 +12,12 @@ namespace platform {
 // When end is given it receives the first character not used (text itself when none was).
 double parseDecimal(const char* text, const char** end = nullptr);
 
+// The whole text as one decimal number, the rule for every number a person or another program
+// hands in: an optional sign, then digits or "." with the fraction and exponent parseDecimal
+// reads, and nothing before or after. No white space, no hexadecimal, no "inf" or "nan". A number
+// beyond the double range is still read (as an infinity); the caller judges the size.
+bool parseWholeDecimal(const std::string& text, double& value);
+
 // Integer of the leading digits: white space, one optional sign, decimal digits up to the first
 // other character; 0 without digits; the accumulation wraps in 32 bits. When fits is given it
 // receives false when the digits name a number outside the signed 32-bit range.

@@ -7,6 +7,7 @@
 
 #include "store/SettingsFile.h"
 #include "ui/PageControls.h"
+#include "ui/ReadableLabel.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ QLabel* addPath(QWidget* page, const char* name, const char* caption, int top,
     auto* label = new QLabel(path, page);
     label->setObjectName(name);
     label->setAccessibleName(caption);
+    makeReadable(label);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setGeometry(kLeft, top + kCaptionHeight, kWidth, kEditHeight);
     label->setToolTip(path);
@@ -51,6 +53,7 @@ ConfigExtras addConfigExtras(QWidget* page) {
     extras.LinkReason = new QLabel(page);
     extras.LinkReason->setObjectName("LinkReasonLabel");
     extras.LinkReason->setAccessibleName("Link");
+    makeReadable(extras.LinkReason);
     extras.LinkReason->setWordWrap(true);
     extras.LinkReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     extras.LinkReason->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -9,6 +9,7 @@
 #include "control/RunOutcome.h"
 #include "records/QuorinMetDevice.h"
 #include "ui/PortDevice.h"
+#include "ui/ReadableLabel.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ QLabel* addField(QStatusBar* bar, const char* name, const char* accessibleName, 
     auto* label = new QLabel(bar);
     label->setObjectName(name);
     label->setAccessibleName(accessibleName);
+    makeReadable(label);
     bar->addWidget(label, stretch);
     return label;
 }

@@ -13,6 +13,7 @@
 #include "process/ProcessNotice.h"
 #include "ui/Fonts.h"
 #include "ui/PageControls.h"
+#include "ui/ReadableLabel.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ ProcessPage::ProcessPage(QWidget* parent) : QWidget(parent) {
     ProcessMessage = new QLabel(this);
     ProcessMessage->setObjectName("ProcessMessage");
     ProcessMessage->setAccessibleName("Process message");
+    makeReadable(ProcessMessage);
     ProcessMessage->setGeometry(16, 230, 472, 4 * kEditHeight);
     ProcessMessage->setWordWrap(true);
     ProcessMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -162,11 +162,14 @@ TEST_F(CliProgram, GetPrintsTheInstrumentsAnswersInTheTablesUnits) {
 
 TEST_F(CliProgram, SetWritesTheScaledValueToTheInstrument) {
     startSimulator();
-    const Outcome outcome = run({"set", "--port", kPortNo, "ISet=12.5", "GenFreq=30"});
+    // DemodBW at its upper clip limit: a value at a limit is taken as it is.
+    const Outcome outcome =
+        run({"set", "--port", kPortNo, "ISet=12.5", "GenFreq=30", "DemodBW=99.99"});
     ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
     const std::vector<std::string> sent = sentLines();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "ISet=125"), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "GenFreq=30"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "DemodBW=9999"), sent.end());
 }
 
 TEST_F(CliProgram, AmbientPrintsTheAmbientResistance) {
@@ -280,10 +283,80 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnwritableOutput", {"transient", "--out", "/proc"}, 6, "cannot write"},
         ErrorCase{"UnknownOption", {"cv", "--bogus"}, 2, "bogus"},
         ErrorCase{"PortAndDevice", {"cv", "--port", "4", "--device", "/dev/null"}, 2, "excludes"},
+        ErrorCase{"EmptyDevice", {"set", "--device", "", "ISet=1"}, 2, "names no device"},
         ErrorCase{"UnknownVariable", {"get", "NoSuchName"}, 2, "NoSuchName"},
         ErrorCase{"NotANumber", {"set", "ISet=2,5"}, 2, "not a number"},
         ErrorCase{"TableOnlyVariable", {"set", "RAmb=100"}, 2, "not written"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.Name; });
+
+struct BadValueCase {
+    const char* Name;
+    std::vector<std::string> Arguments;  // after "set --port N"
+    const char* DataSet;                 // loaded first when not empty
+    const char* Message;                 // all that stderr says
+};
+
+std::ostream& operator<<(std::ostream& out, const BadValueCase& c) {
+    return out << c.Name;
+}
+
+class CliBadValues : public CliProgram, public ::testing::WithParamInterface<BadValueCase> {};
+
+// A value that is no number, or one the table's clip range or the wire's 32-bit integer cannot
+// take, used to go out saturated or as typed; now it ends the command before anything is set.
+TEST_P(CliBadValues, EndWithCodeTwoAndNeverReachTheWire) {
+    const BadValueCase& c = GetParam();
+    startSimulator();
+    std::vector<std::string> arguments = {"set", "--port", kPortNo};
+    if (*c.DataSet != '\0')
+        arguments.insert(arguments.end(), {"--dataset", dataSet(c.DataSet)});
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.ExitCode, 2);
+    EXPECT_EQ(outcome.Messages, std::string("quorinmet-cli: ") + c.Message + "\n");
+    EXPECT_TRUE(outcome.Output.empty()) << outcome.Output;
+    // Only the start-up's writes of the table: each variable's writes all carry one value.
+    const std::string name = c.Arguments.back().substr(0, c.Arguments.back().find('='));
+    std::vector<std::string> writes;
+    for (const std::string& line : sentLines())
+        if (line.rfind(name + "=", 0) == 0)
+            writes.push_back(line);
+    for (const std::string& line : writes)
+        EXPECT_EQ(line, writes.front()) << c.Name;
+}
+
+// Wide limits from a data set: 3e9 lies inside the clip range but not in a 32-bit integer.
+const char* const kWideDataSet = "[LoopQuery]\r\nValueMaxClip=1e10\r\n";
+const char* const kNarrowDataSet = "[ISet]\r\nValueMaxClip=100\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadValues,
+    ::testing::Values(
+        BadValueCase{"Overflow", {"ISet=1e999"}, "", "ISet=1e999 is not a finite number"},
+        BadValueCase{"BeyondFloat", {"ISet=-1e39"}, "", "ISet=-1e39 is not a finite number"},
+        BadValueCase{"Infinity", {"ISet=inf"}, "", "ISet=inf is not a number"},
+        BadValueCase{"NaN", {"ISet=nan"}, "", "ISet=nan is not a number"},
+        BadValueCase{"Hexadecimal", {"ISet=0x10"}, "", "ISet=0x10 is not a number"},
+        BadValueCase{"LeadingBlank", {"ISet= 1"}, "", "ISet= 1 is not a number"},
+        BadValueCase{"TrailingText", {"ISet=1mA"}, "", "ISet=1mA is not a number"},
+        BadValueCase{"Empty", {"ISet="}, "", "ISet= is not a number"},
+        BadValueCase{"AboveTheClip", {"ISet=1e9"}, "", "ISet=1e9 is outside 0.0 to 1199.9 mA"},
+        BadValueCase{"BelowTheClip", {"ISet=-5"}, "", "ISet=-5 is outside 0.0 to 1199.9 mA"},
+        BadValueCase{"JustAbove", {"HVSet=27.0"}, "", "HVSet=27.0 is outside 0.000 to 26.999 V"},
+        BadValueCase{"NoUnit", {"HVConEna=2"}, "", "HVConEna=2 is outside 0 to 1"},
+        BadValueCase{"OneOfTwoBad",
+                     {"GenFreq=30", "ISet=1200"},
+                     "",
+                     "ISet=1200 is outside 0.0 to 1199.9 mA"},
+        BadValueCase{"LimitOfTheDataSet",
+                     {"ISet=150"},
+                     kNarrowDataSet,
+                     "ISet=150 is outside 0.0 to 100.0 mA"},
+        BadValueCase{"Beyond32Bits",
+                     {"LoopQuery=3e9"},
+                     kWideDataSet,
+                     "LoopQuery=3e9 does not fit the instrument's 32-bit integer (DecWeight 0)"}),
+    [](const ::testing::TestParamInfo<BadValueCase>& info) { return info.param.Name; });
 
 // A C-V run of many steps, followed until the current has been raised to 7.5 mA.
 void CliProgram::startLongRun(ChildProcess& cli) {

@@ -1,4 +1,5 @@
 // Tests of the main window: layout, Config page, grid write-back, data set files and processes.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -707,6 +708,48 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
     EXPECT_LE(Errors.size(), 2u);
     for (const QString& error : Errors)
         EXPECT_EQ(error.toStdString(), "Unable to write to " + path);
+}
+
+// A screen reader reads every notice the window shows: the accessible name says which notice it
+// is, the text interface what it says now.
+TEST_F(MainWindowTest, NoticesAreReadableThroughTheAccessibilityInterface) {
+    Settings.ComPortNo = 0;
+    StartUp();
+    Controller.LinkHoldOff = 1000;
+    ProcessNotice.post("Unable to write to /data/record_0001.dat: No space left on device");
+    Form->Timer1Timer();
+    const LinkStatusBar* bar = Form->StatusBar;
+    const ConfigPage* config = Form->Config;
+    const struct {
+        const QLabel* Label;
+        const char* Name;
+    } notices[] = {
+        {Form->Process->ProcessMessage, "Process message"},
+        {bar->DeviceLabel, "Device"},
+        {bar->StateLabel, "Link state"},
+        {bar->RatesLabel, "Messages per second"},
+        {bar->RestartsLabel, "Watchdog restarts"},
+        {bar->RunFileLabel, "Run file"},
+        {config->LinkReasonLabel, "Link"},
+        {config->SettingsPathLabel, "Settings file"},
+        {config->ResultsFolderLabel, "Results folder"},
+    };
+    for (const auto& notice : notices) {
+        QAccessibleInterface* readable =
+            QAccessible::queryAccessibleInterface(const_cast<QLabel*>(notice.Label));
+        ASSERT_NE(readable, nullptr) << notice.Name;
+        EXPECT_EQ(readable->text(QAccessible::Name), notice.Name);
+        ASSERT_NE(readable->textInterface(), nullptr) << notice.Name;
+        const int length = readable->textInterface()->characterCount();
+        EXPECT_EQ(readable->textInterface()->text(0, length), notice.Label->text()) << notice.Name;
+        EXPECT_EQ(readable->text(QAccessible::Description), notice.Label->text()) << notice.Name;
+    }
+    const QAccessibleInterface* message =
+        QAccessible::queryAccessibleInterface(Form->Process->ProcessMessage);
+    EXPECT_EQ(message->text(QAccessible::Value),
+              "Unable to write to /data/record_0001.dat: No space left on device");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->StateLabel)->text(QAccessible::Value),
+              "link closed");
 }
 
 TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
