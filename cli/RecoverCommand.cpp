@@ -10,6 +10,7 @@
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "control/DateTimeStamp.h"
+#include "control/RunOutcome.h"
 #include "platform/LocalClock.h"
 
 ExitCode recoverJournals(bool json) {
@@ -26,8 +27,7 @@ ExitCode recoverJournals(bool json) {
             code = kExitFileError;
             continue;
         }
-        reportError(std::to_string(recovery.Rows) + " samples recovered into " +
-                    recovery.ResultFile);
+        reportError(samplesText(recovery.Rows) + " recovered into " + recovery.ResultFile);
         if (!json)
             std::printf("%s\n", recovery.ResultFile.c_str());
         files += (files.empty() ? "" : ", ") + jsonString(recovery.ResultFile);

@@ -33,11 +33,11 @@ const char* endPhrase(RunEnd end) {
     return "completed";
 }
 
+}  // namespace
+
 std::string samplesText(int32_t samples) {
     return std::to_string(samples) + (samples == 1 ? " sample" : " samples");
 }
-
-}  // namespace
 
 const char* runCommandName(RunKind run) {
     switch (run) {

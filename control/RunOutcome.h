@@ -31,6 +31,9 @@ const char* runCommandName(RunKind run);
 // "completed", "stopped", "tripped", "silent" or "link lost".
 const char* runEndName(RunEnd end);
 
+// "1 sample", "12 samples".
+std::string samplesText(int32_t samples);
+
 // One paragraph: the run, how it ended and why, the samples and the full path of what was
 // kept, and any file problem. Nothing says "wrote" for a file that does not exist.
 std::string runOutcomeText(const RunOutcome& outcome);

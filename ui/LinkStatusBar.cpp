@@ -7,6 +7,7 @@
 
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
+#include "platform/ExecutablePath.h"
 #include "records/QuorinMetDevice.h"
 #include "ui/PortDevice.h"
 #include "ui/ReadableLabel.h"

@@ -9,6 +9,7 @@
 
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "control/RunOutcome.h"
 #include "model/VariableTable.h"
 #include "process/ProcessNotice.h"
 #include "ui/Fonts.h"
@@ -100,8 +101,11 @@ void ProcessPage::showLeftJournals() {
     const std::vector<std::string> journals = Commands.LeftJournals();
     QString text;
     if (!journals.empty())
-        text = QString("%1 run journal(s) left behind by a run that did not end: ")
-                   .arg(journals.size());
+        text =
+            QString(journals.size() == 1 ? "A run journal left behind by a run that did not end: "
+                                         : "%1 run journals left behind by runs that did not "
+                                           "end: ")
+                .arg(journals.size());
     for (size_t i = 0; i < journals.size(); ++i)
         text += (i == 0 ? "" : ", ") + QFile::decodeName(journals[i].c_str());
     JournalsLabel->setText(text);

@@ -1,4 +1,6 @@
 // Tests of the main window: layout, Config page, grid write-back, data set files and processes.
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,18 +18,23 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
 #include "UiFixture.h"
+#include "control/RunRecorder.h"
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
+#include "process/DataFile.h"
 #include "process/ProcessNotice.h"
 #include "process/ProcessStates.h"
+#include "process/RunEvents.h"
 #include "rtf/AboutText.h"
 #include "store/SettingsFile.h"
 #include "tests/control/AnsweringLink.h"
 #include "tests/link/PtyDevice.h"
+#include "tests/platform/TempFolder.h"
 #include "ui/AboutPage.h"
 #include "ui/ConfigPage.h"
 #include "ui/DataSetPage.h"
@@ -302,6 +309,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProcessButtonCase{0, 0, 10, 80}, ProcessButtonCase{0, 0, 11, 96},
                       ProcessButtonCase{0, 0, 12, 112}, ProcessButtonCase{16, 0, 10, 5},
                       ProcessButtonCase{0, 17, 11, 5}, ProcessButtonCase{64, 96, 12, 5}));
+
+// A C-V run of two samples that the operator stops: no result file, its journal kept.
+void stopARunOfTwoSamples() {
+    RunEvent event;
+    event.Run = RunKind::CurrentVoltage;
+    event.Type = RunEventType::Started;
+    RunEvents.Notify(event);
+    event.Type = RunEventType::Sample;
+    for (const float current : {2.5f, 5.0f}) {
+        Variables.ISet.SetValue(current);
+        event.SampleIndex = PushAllHistory(QuorinMetDevice);
+        RunEvents.Notify(event);
+    }
+    event.Type = RunEventType::Ended;
+    event.End = RunEnd::Stopped;
+    RunEvents.Notify(event);
+}
+
+TEST_F(MainWindowTest, ARunsEndIsToldAndItsJournalRecoveredIntoAResultFile) {
+    TempFolder results;
+    TempFolder dataHome;
+    const std::string previousFolder = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(results.Path.c_str()), 0);
+    setenv("XDG_DATA_HOME", dataHome.Path.c_str(), 1);
+    const RunRecorder recorder;
+    Form->Process->showLeftJournals();
+    EXPECT_FALSE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
+
+    stopARunOfTwoSamples();
+    Form->Process->showProcessNotice();
+    Form->StatusBar->refresh(Now += 1000);
+    const QString told = Form->Process->ProcessMessage->text();
+    EXPECT_TRUE(told.startsWith("Current-Voltage Char stopped by the operator. 2 samples kept in " +
+                                QString::fromStdString(results.Path)))
+        << told.toStdString();
+    EXPECT_FALSE(Form->StatusBar->RunFileLabel->text().contains("wrote"));
+    EXPECT_TRUE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
+    EXPECT_TRUE(Form->Process->JournalsLabel->text().contains("record_journal_"));
+
+    QTest::mouseClick(Form->Process->RecoverButton, Qt::LeftButton);
+    EXPECT_TRUE(Form->Process->ProcessMessage->text().contains(
+        "2 samples recovered into " + QString::fromStdString(results.Path)))
+        << Form->Process->ProcessMessage->text().toStdString();
+    EXPECT_FALSE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
+    EXPECT_EQ(readBytes(results.file(Settings.RecordFile)), DataHeaderText(QuorinMetDevice, 0) +
+                                                                DataRowText(QuorinMetDevice, 0, 0) +
+                                                                DataRowText(QuorinMetDevice, 1, 0));
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(chdir(previousFolder.c_str()), 0);
+}
 
 TEST_F(MainWindowTest, ProcessButtonSaysWhyItStartsNothingWhileTheInstrumentIsSilent) {
     const AnsweringLink link(false);
