@@ -78,6 +78,7 @@ ProcessPage::ProcessPage(QWidget* parent) : QWidget(parent) {
     JournalsLabel->setWordWrap(true);
     JournalsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     JournalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeReadable(JournalsLabel);
     RecoverButton = makeButton(this, "RecoverButton", "Recover", 16 + 472 - kButtonWidth,
                                230 + 4 * kEditHeight + 8);
 

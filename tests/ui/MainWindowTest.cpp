@@ -782,6 +782,7 @@ TEST_F(MainWindowTest, NoticesAreReadableThroughTheAccessibilityInterface) {
         const char* Name;
     } notices[] = {
         {Form->Process->ProcessMessage, "Process message"},
+        {Form->Process->JournalsLabel, "Run journals left behind"},
         {bar->DeviceLabel, "Device"},
         {bar->StateLabel, "Link state"},
         {bar->RatesLabel, "Messages per second"},
