@@ -121,13 +121,11 @@ ExitCode runMeasurement(const CliOptions& options) {
 
     // Every end, the operator's interrupt included: the heater to its safe set point and every
     // write out (a transient's step back among them) before the program exits.
-    const bool wasInterrupted = cycled == CycleEnd::Interrupted;
-    const std::string heaterFailure =
-        stopSafelyBeforeExit(RunEnd::Stopped, wasInterrupted ? "interrupted" : "", true);
+    const std::string heaterFailure = stopSafelyBeforeExit(
+        RunEnd::Stopped, cycled == CycleEnd::Interrupted ? "by a signal" : "", true);
     if (!heaterFailure.empty())
         reportError(heaterFailure);
     reportError(run.Outcome.Text);
     printSummary(run.Outcome, heaterFailure, elapsed(), options.Json);
-    return wasInterrupted && run.Outcome.End == RunEnd::Stopped ? kExitInterrupted
-                                                                : exitCodeOf(run.Outcome);
+    return exitCodeOf(run.Outcome);
 }

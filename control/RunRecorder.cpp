@@ -29,7 +29,7 @@ int32_t recordedSamples() {
 std::string joined(const std::string& first, const std::string& second) {
     if (first.empty())
         return second;
-    return second.empty() ? first : first + " " + second;
+    return second.empty() ? first : first + "; " + second;
 }
 
 }  // namespace

@@ -84,9 +84,12 @@ protected:
         std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"",
                                           Program};
         shell.insert(shell.end(), arguments.begin(), arguments.end());
-        ASSERT_TRUE(cli.start("/bin/sh", shell, {"QUORINMET_CLI_ERR=" + Folder.file("err.txt")},
-                              Folder.Path));
+        std::vector<std::string> environment = Environment;
+        environment.push_back("QUORINMET_CLI_ERR=" + Folder.file("err.txt"));
+        ASSERT_TRUE(cli.start("/bin/sh", shell, environment, Folder.Path));
     }
+    // Variables the program is started with, beside the inherited ones.
+    std::vector<std::string> Environment;
 
     Outcome finish(ChildProcess& cli) {
         Outcome outcome;
@@ -109,7 +112,7 @@ protected:
         return Folder.file("run.dsf");
     }
 
-    void startLongRun(ChildProcess& cli);
+    void startLongRun(ChildProcess& cli, const std::vector<std::string>& more = {});
 
     // The lines the host sent, from the simulator's trace ("<microseconds> <line>").
     std::vector<std::string> sentLines() {
@@ -359,8 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadValueCase>& info) { return info.param.Name; });
 
 // A C-V run of many steps, followed until the current has been raised to 7.5 mA.
-void CliProgram::startLongRun(ChildProcess& cli) {
-    start(cli, {"cv", "--port", kPortNo, "--dataset", dataSet(kLongDataSet), "--json"});
+void CliProgram::startLongRun(ChildProcess& cli, const std::vector<std::string>& more) {
+    std::vector<std::string> arguments = {
+        "cv", "--port", kPortNo, "--dataset", dataSet(kLongDataSet), "--json"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    start(cli, arguments);
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     auto raised = [this] {
         const std::vector<std::string> sent = sentLines();
@@ -449,6 +455,26 @@ TEST_F(CliProgram, AnInstrumentFallingSilentEndsTheRunWithoutRaisingTheCurrentFu
             EXPECT_TRUE(*line == "ISet=0" || *line == "ISet=25") << *line;
         }
     }
+}
+
+TEST_F(CliProgram, AnOutputFolderRemovedMidRunLosesNoSample) {
+    startSimulator();
+    TempFolder dataHome;
+    Environment = {"XDG_DATA_HOME=" + dataHome.Path};
+    std::filesystem::create_directory(Folder.file("out"));
+    ChildProcess cli;
+    startLongRun(cli, {"--out", Folder.file("out")});
+    std::filesystem::remove_all(Folder.file("out"));
+    ASSERT_TRUE(cli.signal(SIGINT));
+    const Outcome outcome = finish(cli);
+    EXPECT_EQ(outcome.ExitCode, 6) << outcome.Messages;
+    EXPECT_EQ(firstFile(outcome.Output), "") << "no file is named that does not exist";
+    const std::string kept = jsonText(outcome.Output, "kept");
+    EXPECT_EQ(kept.rfind(dataHome.file("quorinmet/record_journal_"), 0), 0u) << outcome.Output;
+    const std::vector<std::string> lines = linesOf(readBytes(kept));
+    EXPECT_GE(lines.size(), 3u) << "the header and the rows at 2.5 and 5 mA at least";
+    EXPECT_EQ(static_cast<double>(lines.size() - 1), jsonNumber(outcome.Output, "samples"));
+    EXPECT_NE(outcome.Messages.find(kept), std::string::npos) << outcome.Messages;
 }
 
 TEST_F(CliProgram, AKilledRunIsRecoveredIntoAResultFileOfItsRows) {
