@@ -61,7 +61,8 @@ void RunRecorder::started(const RunEvent& event) {
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
         Table.push_back(*QuorinMetDevice.Items[i]);
     NoticeAtStart = ProcessNotice.Serial;
-    Journal.discard();
+    // A run that never told its end leaves its samples as a killed one would.
+    Journal.keep();
     Journal.Problem.clear();
     if (event.Run == RunKind::AmbientRes)
         return;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
@@ -179,7 +180,8 @@ std::string RunJournal::keep() {
         return {};
     }
     close();
-    return Path;
+    // Kept for good: nothing this journal does later touches it.
+    return std::exchange(Path, {});
 }
 
 void RunJournal::close() {

@@ -32,9 +32,9 @@ public:
     void append(const std::string& row);
     // The run's result file was written: the journal is removed.
     void discard();
-    // The run ended without a result file: the journal is closed and kept, moved to the data
-    // folder when its own folder is gone. Its full path; empty (and removed) when it holds no
-    // row.
+    // The run ended without a result file: the journal is closed and kept for good, moved to
+    // the data folder when its own folder is gone. Its full path; empty (and removed) when it
+    // holds no row.
     std::string keep();
 
     bool isOpen() const { return Descriptor >= 0; }

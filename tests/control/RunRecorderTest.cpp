@@ -173,6 +173,21 @@ TEST_F(RunRecorderTest, ARunWithoutItsFileKeepsItsJournalAndSaysWhere) {
     EXPECT_NE(Told[0].Text.find("2 samples kept in " + Told[0].KeptJournal), std::string::npos);
 }
 
+TEST_F(RunRecorderTest, AKeptJournalOutlivesTheRunsThatFollow) {
+    const RunRecorder recorder;
+    started();
+    sample();
+    ended("");
+    ASSERT_EQ(Told.size(), 1u);
+    const std::string kept = Told[0].KeptJournal;
+    const std::string bytes = readBytes(kept);
+    started();
+    sample();
+    writeBytes(Folder.file("record_0009.dat"), resultBytes());
+    ended("record_0009.dat");
+    EXPECT_EQ(readBytes(kept), bytes);
+}
+
 TEST_F(RunRecorderTest, AJournalWhoseFolderIsRemovedMidRunMovesToTheDataFolder) {
     TempFolder results;
     ASSERT_EQ(chdir(results.Path.c_str()), 0);
