@@ -7,12 +7,18 @@
 
 namespace {
 
+// An empty path would leave the port to the settings file, a device the caller did not name.
+const CLI::Validator kDevicePath(
+    [](const std::string& path) { return path.empty() ? std::string("names no device") : ""; },
+    "PATH");
+
 // The options that choose the link and the table, shared by every subcommand.
 void addLinkOptions(CLI::App& command, CliOptions& options) {
     CLI::Option* port = command.add_option("--port", options.PortNo,
                                            "port number N (default: the settings file's)");
     port->check(CLI::PositiveNumber);
     command.add_option("--device", options.Device, "the serial device PATH instead of a number")
+        ->check(kDevicePath)
         ->excludes(port);
     command.add_option("--dataset", options.DataSet, "load this data set file (.dsf) first");
 }
@@ -39,7 +45,8 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
     app.require_subcommand(1);
     app.footer(
         "Exit codes: 0 done, 2 bad arguments, 3 port cannot be opened, 4 instrument silent,\n"
-        "5 over-current trip, 6 file error, 130 interrupted (Ctrl-C or SIGTERM).");
+        "5 over-current trip, 6 file error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP or\n"
+        "SIGQUIT); a lost link during a run: 3.");
 
     addMeasurement(app, "ambient", "measure the ambient resistance RAmb", CliCommand::Ambient,
                    options);
@@ -65,6 +72,15 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
     monitor->add_option("--filter", options.Filter, "only lines that name this variable");
     monitor->add_flag("--wall-clock", options.WallClock, "the time of day before each line");
     monitor->callback([&options] { options.Command = CliCommand::Monitor; });
+
+    CLI::App* recover = app.add_subcommand(
+        "recover", "make result files of the run journals left behind by a killed run");
+    recover
+        ->add_option("--out", options.OutDir,
+                     "folder of the journals and the result files (default: here)")
+        ->check(CLI::ExistingDirectory);
+    recover->add_flag("--json", options.Json, "print a JSON summary on stdout");
+    recover->callback([&options] { options.Command = CliCommand::Recover; });
 
     try {
         app.parse(argc, argv);

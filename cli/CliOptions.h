@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor };
+enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor, Recover };
 
 struct CliOptions {
     CliCommand Command = CliCommand::Monitor;

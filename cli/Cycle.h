@@ -1,15 +1,19 @@
-// The controller's 20 ms cycle without a window, and the signals that interrupt it.
+// The signals that interrupt the command line's cycle.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-enum class CycleEnd { Done, TimedOut, Interrupted };
+#include "control/PacedCycle.h"
 
-// From now on SIGINT and SIGTERM only mark the program as interrupted; the cycle sees it.
+// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT only mark the program as interrupted; the
+// cycle sees it. SIGPIPE is ignored: output that cannot be written is an error where it is
+// written, and a reader that went away does not end a run.
 void installInterruptHandlers();
 
-// Ticks the controller every 20 ms, missed periods not made up, until done() holds after a
-// tick, limitMs have passed (0: no limit) or, unless ignoreInterrupt, a signal has arrived.
+// True once one of those signals has arrived.
+bool interrupted();
+
+// runCycleUntil of the controller, ended early by those signals unless ignoreInterrupt.
 CycleEnd cycleUntil(const std::function<bool()>& done, uint32_t limitMs,
                     bool ignoreInterrupt = false);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "cli/Cycle.h"
@@ -14,7 +13,8 @@
 #include "cli/Session.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
-#include "control/RunSnapshot.h"
+#include "control/RunOutcome.h"
+#include "control/SafeStop.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-// Enough for the STOP's ISet=0 to go out after the writes queued before it.
-constexpr uint32_t kStopLimitMs = 2000;
 constexpr int32_t kStateGroupMask = 0xF0;
 
 RunKind measurementOf(CliCommand command) {
@@ -36,32 +34,6 @@ RunKind measurementOf(CliCommand command) {
         default:
             return RunKind::AmbientRes;
     }
-}
-
-const char* runName(RunKind measurement) {
-    switch (measurement) {
-        case RunKind::CurrentVoltage:
-            return "cv";
-        case RunKind::Transient:
-            return "transient";
-        case RunKind::AmbientRes:
-            break;
-    }
-    return "ambient";
-}
-
-const char* endName(RunEnd end) {
-    switch (end) {
-        case RunEnd::Stopped:
-            return "stopped";
-        case RunEnd::Tripped:
-            return "tripped";
-        case RunEnd::Silent:
-            return "silent";
-        case RunEnd::Completed:
-            break;
-    }
-    return "completed";
 }
 
 // What the machines do, as the window's process boxes name it.
@@ -76,47 +48,50 @@ std::string doing() {
     return text;
 }
 
-// The machines have let go of the current: the low-level one is idle and the set point the STOP
-// wrote has gone out.
-bool stopDelivered() {
-    const CQuorinMetDataItem& setPoint = Variables.ISet;
-    return QuorinMetDevice.LowState == kLowIdle && setPoint.ChangeCount == setPoint.SyncCount;
+std::string jsonList(const std::vector<std::string>& texts) {
+    std::string list = "[";
+    for (size_t i = 0; i < texts.size(); ++i)
+        list += (i == 0 ? "" : ", ") + jsonString(texts[i]);
+    return list + "]";
 }
 
-std::string absolutePath(const std::string& file) {
-    return std::filesystem::absolute(file).lexically_normal().string();
-}
-
-void printSummary(const RunFollower& run, const std::vector<std::string>& files, uint32_t elapsedMs,
+void printSummary(const RunOutcome& outcome, const std::string& heaterFailure, uint32_t elapsedMs,
                   bool json) {
     if (!json) {
-        for (const std::string& file : files)
+        for (const std::string& file : outcome.Files)
             std::printf("%s\n", file.c_str());
-        if (run.Run == RunKind::AmbientRes)
+        if (outcome.Run == RunKind::AmbientRes && outcome.End == RunEnd::Completed)
             std::printf("RAmb=%s\n", Variables.RAmb.ColumnText(kColValue).c_str());
         return;
     }
-    std::string summary = "{\"run\": " + jsonString(runName(run.Run)) +
-                          ", \"end\": " + jsonString(endName(run.End)) +
-                          ", \"samples\": " + std::to_string(run.Samples) + ", \"files\": [";
-    for (size_t i = 0; i < files.size(); ++i)
-        summary += (i == 0 ? "" : ", ") + jsonString(files[i]);
-    summary += "], \"seconds\": " + jsonNumber(elapsedMs / 1000.0);
-    if (run.Run == RunKind::AmbientRes)
+    std::string summary = "{\"run\": " + jsonString(runCommandName(outcome.Run)) +
+                          ", \"end\": " + jsonString(runEndName(outcome.End)) +
+                          ", \"detail\": " + jsonString(outcome.Detail) +
+                          ", \"samples\": " + std::to_string(outcome.Samples) +
+                          ", \"files\": " + jsonList(outcome.Files) +
+                          ", \"kept\": " + jsonString(outcome.KeptJournal) +
+                          ", \"file_problem\": " + jsonString(outcome.FileProblem) +
+                          ", \"heater_safe\": " + (heaterFailure.empty() ? "true" : "false") +
+                          ", \"message\": " + jsonString(outcome.Text) +
+                          ", \"seconds\": " + jsonNumber(elapsedMs / 1000.0);
+    if (outcome.Run == RunKind::AmbientRes && outcome.End == RunEnd::Completed)
         summary += ", \"RAmb\": " + jsonNumber(Variables.RAmb.Value);
     std::printf("%s}\n", summary.c_str());
 }
 
-ExitCode exitCodeOf(const RunFollower& run) {
-    if (run.ResultFileFailed)
+ExitCode exitCodeOf(const RunOutcome& outcome) {
+    // A result file that should exist and does not: the samples are in the journal, if anywhere.
+    if (outcome.Files.empty() && !outcome.FileProblem.empty())
         return kExitFileError;
-    switch (run.End) {
+    switch (outcome.End) {
         case RunEnd::Stopped:
             return kExitInterrupted;
         case RunEnd::Tripped:
             return kExitTripped;
         case RunEnd::Silent:
             return kExitSilent;
+        case RunEnd::LinkLost:
+            return kExitNoPort;
         case RunEnd::Completed:
             break;
     }
@@ -127,9 +102,9 @@ ExitCode exitCodeOf(const RunFollower& run) {
 
 ExitCode runMeasurement(const CliOptions& options) {
     const RunKind measurement = measurementOf(options.Command);
-    RunFollower run(measurement);
-    if (!Commands.StartMeasurement(measurement)) {
-        reportError("a process is still running");
+    RunFollower run;
+    if (const std::string refused = Commands.StartMeasurement(measurement); !refused.empty()) {
+        reportFailure(refused, kExitSilent, options.Json);
         return kExitSilent;
     }
     ProgressView progress(isatty(STDERR_FILENO) == 1);
@@ -144,22 +119,13 @@ ExitCode runMeasurement(const CliOptions& options) {
         0);
     progress.finish();
 
-    if (cycled == CycleEnd::Interrupted) {
-        Commands.StopKeepingSamples();
-        if (cycleUntil(stopDelivered, kStopLimitMs, true) != CycleEnd::Done)
-            reportError("the instrument may not have been told to stop");
-    }
-
-    std::vector<std::string> files;
-    if (!run.ResultFile.empty()) {
-        files.push_back(absolutePath(run.ResultFile));
-        const std::string snapshot = RunSnapshot::snapshotFileFor(run.ResultFile);
-        if (std::filesystem::is_regular_file(snapshot))
-            files.push_back(absolutePath(snapshot));
-    }
-    if (run.ResultFileFailed)
-        reportError("cannot write the result file into " +
-                    std::filesystem::current_path().string());
-    printSummary(run, files, elapsed(), options.Json);
-    return exitCodeOf(run);
+    // Every end, the operator's interrupt included: the heater to its safe set point and every
+    // write out (a transient's step back among them) before the program exits.
+    const std::string heaterFailure = stopSafelyBeforeExit(
+        RunEnd::Stopped, cycled == CycleEnd::Interrupted ? "by a signal" : "", true);
+    if (!heaterFailure.empty())
+        reportError(heaterFailure);
+    reportError(run.Outcome.Text);
+    printSummary(run.Outcome, heaterFailure, elapsed(), options.Json);
+    return exitCodeOf(run.Outcome);
 }

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "cli/Cycle.h"
+#include "cli/JsonText.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "link/OpenFailure.h"
 #include "link/PortPath.h"
 #include "model/QuorinMetDataItem.h"
 #include "model/VariableTable.h"
@@ -80,6 +82,12 @@ void reportError(const std::string& message) {
     std::fprintf(stderr, "quorinmet-cli: %s\n", message.c_str());
 }
 
+void reportFailure(const std::string& message, int exitCode, bool json) {
+    reportError(message);
+    if (json)
+        std::printf("{\"error\": %s, \"exit\": %d}\n", jsonString(message).c_str(), exitCode);
+}
+
 void openSharedSettings() {
     QuorinMetVars.Open(platform::writableFolder() + settingsFileNameFor(kWindowProgram),
                        settingsSectionFor(kWindowProgram));
@@ -109,7 +117,7 @@ ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
 
     cycleUntil([] { return true; }, 0, true);
     if (Controller.OpenPortNo == -1) {
-        reportError("cannot open the port " + portDevicePath(Settings.ComPortNo));
+        reportError("cannot open the port: " + openFailureText(Controller.Port->OpenFailure));
         return kExitNoPort;
     }
     if (!dataSet.empty())

@@ -19,3 +19,7 @@ void endSession();
 
 // Prints "quorinmet-cli: <message>" on stderr.
 void reportError(const std::string& message);
+
+// A command that fails: the message on stderr and, with json, one JSON object on stdout
+// {"error": message, "exit": code}.
+void reportFailure(const std::string& message, int exitCode, bool json);

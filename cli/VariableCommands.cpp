@@ -1,7 +1,9 @@
 // Reading and writing variables from the command line.
 #include "cli/VariableCommands.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "cli/Cycle.h"
 #include "cli/JsonText.h"
@@ -32,6 +34,28 @@ CQuorinMetDataItem* variableNamed(const std::string& name) {
     return variable;
 }
 
+// Why the value cannot go to the instrument as the table stands, or empty. The record judges its
+// clip on the stored float32 and sends Value itself, not the clipped value, so a value outside
+// the range would reach the wire as typed.
+std::string limitProblem(const Assignment& assignment) {
+    const CQuorinMetDataItem& variable = *assignment.Variable;
+    const float value = static_cast<float>(assignment.Value);
+    // A value at a limit is the limit itself: the clip leaves it as it is.
+    if (!(value >= variable.ValueMinClip && value <= variable.ValueMaxClip)) {
+        const std::string unit = variable.Unit.empty() ? "" : " " + variable.Unit;
+        return "is outside " + variable.ColumnText(kColValueMinClip) + " to " +
+               variable.ColumnText(kColValueMaxClip) + unit;
+    }
+    // ValueToRaw saturates at the ends of the 32-bit range: a raw value there did not fit.
+    CQuorinMetDataItem scaled = variable;
+    scaled.Value = value;
+    const int32_t raw = scaled.ValueToRaw();
+    if (raw == std::numeric_limits<int32_t>::max() || raw == std::numeric_limits<int32_t>::min())
+        return "does not fit the instrument's 32-bit integer (DecWeight " +
+               platform::integerText(variable.DecWeight) + ")";
+    return {};
+}
+
 }  // namespace
 
 ExitCode findVariables(const std::vector<std::string>& names,
@@ -60,14 +84,17 @@ ExitCode readAssignments(const std::vector<std::string>& texts,
             reportError(variable->VarName + " is not written to the instrument");
             return kExitBadArguments;
         }
-        const std::string number = text.substr(equals + 1);
-        const char* end = nullptr;
-        const double value = platform::parseDecimal(number.c_str(), &end);
-        if (number.empty() || *end != '\0') {
-            reportError("not a number: " + number);
+        double value = 0;
+        if (!platform::parseWholeDecimal(text.substr(equals + 1), value)) {
+            reportError(text + " is not a number");
             return kExitBadArguments;
         }
-        assignments.push_back({variable, value});
+        // The record holds float32: a larger number would become infinite there.
+        if (!std::isfinite(static_cast<float>(value))) {
+            reportError(text + " is not a finite number");
+            return kExitBadArguments;
+        }
+        assignments.push_back({variable, value, text});
     }
     return kExitDone;
 }
@@ -105,6 +132,14 @@ ExitCode getVariables(const std::vector<CQuorinMetDataItem*>& variables, bool js
 }
 
 ExitCode setVariables(const std::vector<Assignment>& assignments) {
+    // The limits are known only now: the start-up and --dataset may have loaded other ones.
+    for (const Assignment& assignment : assignments) {
+        const std::string problem = limitProblem(assignment);
+        if (!problem.empty()) {
+            reportError(assignment.Text + " " + problem);
+            return kExitBadArguments;
+        }
+    }
     for (const Assignment& assignment : assignments)
         Commands.SetValue(*assignment.Variable, assignment.Value);
     const auto written = [&assignments] {

@@ -3,15 +3,32 @@
 #include "cli/CliOptions.h"
 #include "cli/Cycle.h"
 #include "cli/MonitorCommand.h"
+#include "cli/RecoverCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/Session.h"
 #include "cli/VariableCommands.h"
-#include "control/RunSnapshot.h"
+#include "control/Commands.h"
+#include "control/RunRecorder.h"
+#include "control/SafeStop.h"
 #include "platform/FileSizeSignal.h"
+
+#include <unistd.h>
+
+#include <exception>
 
 namespace {
 
 ExitCode runCommand(const CliOptions& options) {
+    if (options.Command == CliCommand::Recover) {
+        if (!options.OutDir.empty() && chdir(options.OutDir.c_str()) != 0) {
+            reportFailure("cannot enter " + options.OutDir, kExitFileError, options.Json);
+            return kExitFileError;
+        }
+        const ExitCode code = recoverJournals(options.Json);
+        // The record index moved on with every file made.
+        Commands.Close();
+        return code;
+    }
     std::vector<CQuorinMetDataItem*> variables;
     std::vector<Assignment> assignments;
     ExitCode code = kExitDone;
@@ -53,6 +70,13 @@ int main(int argc, char** argv) {
     installInterruptHandlers();
     platform::ignoreFileSizeSignal();
     openSharedSettings();
-    const RunSnapshot snapshots;
-    return runCommand(options);
+    const RunRecorder recorder;
+    try {
+        return runCommand(options);
+    } catch (const std::exception& error) {
+        // Whatever went wrong, the heater is not left at a run's current.
+        stopSafelyBeforeExit(RunEnd::Stopped, error.what(), true);
+        reportFailure(error.what(), kExitFileError, options.Json);
+        return kExitFileError;
+    }
 }

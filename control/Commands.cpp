@@ -4,12 +4,12 @@
 #include <array>
 
 #include "control/Controller.h"
+#include "control/SafeStop.h"
 #include "link/PortPath.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/FileLocations.h"
 #include "platform/WriteError.h"
-#include "process/DataFile.h"
 #include "process/ProcessStates.h"
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
@@ -53,13 +53,6 @@ void announceLeftRun(int32_t before, int32_t after) {
         announceRunEnded(*run, RunEnd::Stopped);
 }
 
-// Stop's change of the records: the low-level machine to STOP, the high-level one idle.
-void stopMachines() {
-    QuorinMetDevice.LowState = kLowStop;
-    QuorinMetDevice.LowDelay = 0;
-    QuorinMetDevice.HighState = kHighIdle;
-}
-
 }  // namespace
 
 bool CQuorinMetCommands::reportingErrors(const std::function<void()>& command) {
@@ -82,34 +75,22 @@ void CQuorinMetCommands::Start(int lowItem, int highItem) {
 }
 
 void CQuorinMetCommands::Stop() {
-    const int32_t before = QuorinMetDevice.HighState;
-    stopMachines();
-    announceLeftRun(before, kHighIdle);
+    SafeStop.begin(RunEnd::Stopped, {}, false);
 }
 
-std::string CQuorinMetCommands::StopKeepingSamples() {
-    const std::optional<RunKind> run = runOfState(QuorinMetDevice.HighState);
-    if (!run || *run == RunKind::AmbientRes) {
-        Stop();
-        return {};
-    }
-    const int32_t transient = *run == RunKind::Transient ? 1 : 0;
-    std::string file;
-    if (WriteDataFile(QuorinMetDevice, "", transient, Controller.DateTimeStamp))
-        file = transient != 0 ? Settings.TransientFile : Settings.RecordFile;
-    stopMachines();
-    // Announced here rather than by Stop: the end of this run carries its file.
-    announceRunEnded(*run, RunEnd::Stopped, file);
-    return file;
+void CQuorinMetCommands::StopKeepingSamples() {
+    SafeStop.begin(RunEnd::Stopped, {}, true);
 }
 
-bool CQuorinMetCommands::StartMeasurement(RunKind run) {
+std::string CQuorinMetCommands::StartMeasurement(RunKind run) {
     // The states last mirrored into the combo boxes, not the live ones: a Start pressed just
     // before does not block the button.
     if (Controller.ShownLowState != 0 || Controller.ShownHighState != 0)
-        return false;
+        return "a process is still running";
+    if (!linkAnswering())
+        return "the instrument does not answer: no measurement is started";
     QuorinMetDevice.HighState = highStateOf(run);
-    return true;
+    return {};
 }
 
 void CQuorinMetCommands::Apply() {
@@ -206,4 +187,15 @@ bool CQuorinMetCommands::UsePortDevice(const std::string& device) {
     // As for a changed port number: the next tick runs the start-up on the new device.
     Controller.LastPortNo = -1;
     return true;
+}
+
+std::vector<std::string> CQuorinMetCommands::LeftJournals() {
+    return leftJournals({"./", platform::dataFolder()});
+}
+
+std::vector<JournalRecovery> CQuorinMetCommands::RecoverJournals() {
+    std::vector<JournalRecovery> recoveries;
+    for (const std::string& journal : LeftJournals())
+        recoveries.push_back(recoverJournal(journal, Controller.DateTimeStamp));
+    return recoveries;
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "process/RunJournal.h"
 #include "records/RunKind.h"
 
 class CQuorinMetDataItem;
@@ -22,16 +24,16 @@ public:
     // Start: both machines take the states of the combo box items (an unlisted item keeps the
     // state).
     void Start(int lowItem, int highItem);
-    // Stop: the low-level machine to STOP, the high-level one idle.
+    // Stop: the low-level machine to STOP, the high-level one idle; a run that was going ends
+    // as stopped (its journal keeps its samples) and the stop is followed until the instrument
+    // has the safe set point (control/SafeStop.h).
     void Stop();
     // Stop, keeping what the run has recorded: a C-V or transient run that was going first gets
-    // its result file with the samples taken so far, named as its own end would name it, and
-    // ends as stopped with that file. The file's name, or empty when no such run was going or
-    // the file could not be created.
-    std::string StopKeepingSamples();
-    // A measurement button: starts the run only while both machines are shown idle; false when
-    // it did not start.
-    bool StartMeasurement(RunKind run);
+    // its result file with the samples taken so far, named as its own end would name it.
+    void StopKeepingSamples();
+    // A measurement button: starts the run only while both machines are shown idle and the
+    // instrument answers. Empty when it started, else why not.
+    std::string StartMeasurement(RunKind run);
 
     // Apply: the window's Config page into the settings values, shown again and saved.
     void Apply();
@@ -71,6 +73,12 @@ public:
 
     // Close: the settings taken from the window and saved.
     void Close();
+
+    // Run journals that a killed run left behind, in the working (results) folder and the
+    // program's data folder, by full path.
+    std::vector<std::string> LeftJournals();
+    // Makes a result file in the working folder of each journal left behind.
+    std::vector<JournalRecovery> RecoverJournals();
 
 private:
     // Runs a command that writes a file; a refused write is reported and false returned, so

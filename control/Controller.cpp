@@ -1,13 +1,19 @@
 // The controller cycle over the program-wide records.
 #include "control/Controller.h"
 
+#include <optional>
+
+#include "control/Commands.h"
 #include "control/DateTimeStamp.h"
+#include "control/SafeStop.h"
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
+#include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
+#include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
@@ -41,6 +47,30 @@ void mirrorState(int32_t state, int32_t& shown, const std::array<int32_t, 5>& co
             callSlot(Controller.Window.SelectComboItem, combo, i);
 }
 
+// The watchdog writes the settings at every restart, every 2 s while no device answers: a file
+// that stays unwritable is told once, not every 2 s, until a write succeeds again. The restart
+// itself goes on, so the link comes back whether or not the file can be written.
+std::optional<platform::WriteError> writeSettingsAtRestart() {
+    bool& reported = Controller.SettingsRefusalReported;
+    try {
+        QuorinMetVars.WriteAll();
+        reported = false;
+    } catch (const platform::WriteError& error) {
+        if (!reported) {
+            reported = true;
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+// Through the commands' one error channel; without a receiver the error reaches the caller.
+void reportRefusedWrite(const platform::WriteError& error) {
+    if (!Commands.ReportError)
+        throw error;
+    Commands.ReportError(error.what());
+}
+
 void choosePanels() {
     CQuorinMetController& c = Controller;
     c.ShownActPage = Settings.ActPage;
@@ -56,6 +86,35 @@ void choosePanels() {
         callSlot(c.Window.ShowPanel, k, k < c.PanelsInUse);
 }
 
+bool portUsable() {
+    const CQuorinMetController& c = Controller;
+    return c.Port && c.OpenPortNo != -1 && !c.Port->Gone;
+}
+
+std::string lostLinkDetail() {
+    const CQuorinMetController& c = Controller;
+    if (c.Port && c.Port->Gone)
+        return "the device hung up or went away";
+    return "the port is not open";
+}
+
+// Notes the last line received; a run whose instrument has been silent for kRunSilenceMs ends
+// there, so no set point of it goes into the silence.
+void endRunOnSilence(uint32_t nowMs) {
+    CQuorinMetController& c = Controller;
+    const CQuorinMetDevice& device = QuorinMetDevice;
+    if (device.RxCount != c.SeenRxCount) {
+        c.SeenRxCount = device.RxCount;
+        c.LastReplyMs = nowMs;
+        c.ReplySeen = true;
+        return;
+    }
+    if (runOfState(device.HighState) && nowMs - c.LastReplyMs >= kRunSilenceMs)
+        SafeStop.begin(
+            RunEnd::Silent,
+            "no line from the instrument for " + std::to_string(kRunSilenceMs / 1000) + " s", true);
+}
+
 }  // namespace
 
 void StartUp() {
@@ -64,6 +123,8 @@ void StartUp() {
     c.OpenPortNo = Settings.ComPortNo;
     c.Port = std::make_unique<comport>(c.OpenPortNo, kBaudRate, kByteSize, kNoParity, kOneStopBit);
     c.PortOpenedUs = platform::monotonicMicroseconds();
+    c.LastReplyMs = platform::GetTickCount();
+    c.ReplySeen = false;
     callSlot(c.Window.WriteGridHeader);
     BuildDefaultTable(QuorinMetDevice);
     if (Settings.LoadDataSet != 0)
@@ -78,6 +139,11 @@ void StartUp() {
     c.ShownActPage = -1;
 }
 
+bool linkAnswering() {
+    const CQuorinMetController& c = Controller;
+    return portUsable() && c.ReplySeen && platform::GetTickCount() - c.LastReplyMs < kRunSilenceMs;
+}
+
 void Tick() {
     CQuorinMetController& c = Controller;
     CQuorinMetDevice& device = QuorinMetDevice;
@@ -89,6 +155,11 @@ void Tick() {
         StartUp();
     }
 
+    // A run never goes on over a link that is lost: it ends, keeping its samples, before the
+    // restart below rebuilds the table under it.
+    if (runOfState(device.HighState) && !portUsable())
+        SafeStop.begin(RunEnd::LinkLost, lostLinkDetail(), true);
+
     if (c.LinkHoldOff != 0) {
         c.LinkHoldOff = countDown(c.LinkHoldOff);
     } else if (const bool gone = c.OpenPortNo == -1 || (c.Port && c.Port->Gone);
@@ -99,18 +170,20 @@ void Tick() {
         // for an instrument that is there but silent.
         c.LinkHoldOff = kLinkHoldOff;
         ++c.WatchdogRestarts;
-        if (!gone) {
-            ++c.SilentRestarts;
-            c.LastSilentRestart = c.DateTimeStamp;
-        }
+        c.LastRestart = c.DateTimeStamp;
+        if (runOfState(device.HighState))
+            SafeStop.begin(RunEnd::Silent, "the instrument stopped answering", true);
         callSlot(c.Window.TakeSettings);
-        QuorinMetVars.WriteAll();
+        const std::optional<platform::WriteError> refused = writeSettingsAtRestart();
         StartUp();
+        if (refused)
+            reportRefusedWrite(*refused);
         return;
     }
 
     if (c.LinkHoldOff == 0 && c.Port)
         pollDevice(device, *c.Port);
+    endRunOnSilence(platform::GetTickCount());
 
     if (device.HiCursor == 0)
         UpdateDerived();
@@ -127,8 +200,12 @@ void Tick() {
     if (c.GridHoldOff != 0)
         c.GridHoldOff = countDown(c.GridHoldOff);
 
-    StepLowLevel(device);
-    StepHighLevel(device, c.DateTimeStamp);
+    const uint32_t now = platform::GetTickCount();
+    if (!runOfState(device.HighState) || now - c.LastReplyMs < kRunQuietMs) {
+        StepLowLevel(device);
+        StepHighLevel(device, c.DateTimeStamp);
+    }
+    SafeStop.follow(now);
 
     mirrorState(device.LowState, c.ShownLowState, LowCodes, ComboBox::LowLevel);
     mirrorState(device.HighState, c.ShownHighState, HighCodes, ComboBox::HighLevel);

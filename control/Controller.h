@@ -13,6 +13,13 @@ constexpr int32_t kWatchdogLimit = 100;  // messages sent beyond the lines recei
 constexpr int32_t kLinkHoldOff = 2000;   // ms before the watchdog may act again
 constexpr int32_t kEditHoldOff = 5000;   // ms a key holds the grid, the Config page or a panel
 constexpr int kPanelCount = 10;
+// A run whose instrument has sent no line for this long ends as silent, ms: well before the
+// watchdog would restart the link (and rebuild the table under the run).
+constexpr uint32_t kRunSilenceMs = 1000;
+// A run's machines wait while the instrument has sent no line for this long, ms: the polling
+// engine sends a message every cycle and a healthy instrument answers it within a few ms, so
+// no set point is stepped into a silence that is only beginning.
+constexpr uint32_t kRunQuietMs = 100;
 
 constexpr uint32_t kBaudRate = 115200;
 constexpr uint8_t kByteSize = 8;
@@ -37,13 +44,20 @@ public:
     int32_t ShownActPage = -1;
     int32_t PanelsInUse = 0;
     uint32_t DateTimeStamp = 0;
-    // Watchdog restarts since the program started, and those of an open port whose instrument
-    // stopped answering, with the DateTimeStamp of the last one: the operator's "why".
+    // Watchdog restarts since the program started, with the DateTimeStamp of the last one: the
+    // one count every view shows.
     int32_t WatchdogRestarts = 0;
-    int32_t SilentRestarts = 0;
-    uint32_t LastSilentRestart = 0;
+    uint32_t LastRestart = 0;
+    // The settings write of a restart was refused and reported: further refusals are not
+    // reported again until a write succeeds.
+    bool SettingsRefusalReported = false;
     // Monotonic microseconds when StartUp last opened the port: the traffic views' time zero.
     uint64_t PortOpenedUs = 0;
+    // The tick count when the instrument last sent a line (or the port was last opened), and
+    // RxCount as it stood then; ReplySeen once a line came since the opening.
+    uint32_t LastReplyMs = 0;
+    int32_t SeenRxCount = 0;
+    bool ReplySeen = false;
     std::unique_ptr<comport> Port;
     WindowSlots Window;
 };
@@ -57,3 +71,6 @@ void StartUp();
 
 // One 20 ms cycle.
 void Tick();
+
+// The port is open and the instrument has sent a line within kRunSilenceMs.
+bool linkAnswering();

@@ -1,7 +1,9 @@
 // Link state, rates and the reason it is down.
 #include "control/LinkHealth.h"
 
+#include "control/Controller.h"
 #include "platform/CNumeric.h"
+#include "records/QuorinMetDevice.h"
 
 namespace {
 
@@ -57,27 +59,52 @@ void LinkRates::sample(uint32_t nowMs, int32_t txCount, int32_t rxCount, bool op
     const int32_t replies = movedSince(WindowRx, rxCount);
     SentPerSecond = sent * 1000.0 / elapsed;
     RepliesPerSecond = replies * 1000.0 / elapsed;
-    State = replies > 0 ? LinkState::Answering : sent > 0 ? LinkState::Silent : LinkState::Open;
+    if (replies > 0 || sent > 0)
+        State = replies > 0 ? LinkState::Answering : LinkState::Silent;
     WindowStartMs = nowMs;
     WindowTx = txCount;
     WindowRx = rxCount;
 }
 
-std::string silentLinkText(int32_t silentRestarts, uint32_t lastRestartStamp) {
-    std::string text = "the instrument does not answer";
-    if (silentRestarts <= 0)
-        return text;
-    const uint32_t second = lastRestartStamp % kSecondsPerDay;
-    return text + " (the watchdog restarted the link " + platform::integerText(silentRestarts) +
-           (silentRestarts == 1 ? " time" : " times") + ", last at " + twoDigits(second / 3600) +
-           ":" + twoDigits(second / 60 % 60) + ":" + twoDigits(second % 60) + ")";
+LinkState SteadyLinkState::update(uint32_t nowMs, LinkState seen) {
+    if (!Started || seen != Seen) {
+        Seen = seen;
+        SeenSinceMs = nowMs;
+    }
+    if (!Started || nowMs - SeenSinceMs >= kHoldMs)
+        Shown = seen;
+    Started = true;
+    return Shown;
 }
 
-std::string linkDownText(bool portOpen, const PortOpenFailure& openFailure, LinkState state,
-                         int32_t silentRestarts, uint32_t lastRestartStamp) {
-    if (!portOpen)
+std::string silentLinkText(int32_t restarts, uint32_t lastRestartStamp) {
+    std::string text = "the instrument does not answer";
+    if (restarts <= 0)
+        return text;
+    const uint32_t second = lastRestartStamp % kSecondsPerDay;
+    return text + " (the watchdog restarted the link " + platform::integerText(restarts) +
+           (restarts == 1 ? " time" : " times") + ", last at " + twoDigits(second / 3600) + ":" +
+           twoDigits(second / 60 % 60) + ":" + twoDigits(second % 60) + ")";
+}
+
+std::string linkDownText(LinkState state, const PortOpenFailure& openFailure, int32_t restarts,
+                         uint32_t lastRestartStamp) {
+    if (state == LinkState::Closed)
         return openFailureText(openFailure);
     if (state == LinkState::Silent)
-        return silentLinkText(silentRestarts, lastRestartStamp);
+        return silentLinkText(restarts, lastRestartStamp);
     return {};
+}
+
+void LinkHealth::sample(uint32_t nowMs) {
+    const CQuorinMetController& c = Controller;
+    const bool open = c.Port && c.Port->present();
+    Rates.sample(nowMs, QuorinMetDevice.TxCount, QuorinMetDevice.RxCount, open);
+    State = Steady.update(nowMs, Rates.State);
+    SentPerSecond = Rates.SentPerSecond;
+    RepliesPerSecond = Rates.RepliesPerSecond;
+    Restarts = c.WatchdogRestarts;
+    // The port found the reason when it tried to open; before any try there is none.
+    const PortOpenFailure noTry;
+    DownText = linkDownText(State, c.Port ? c.Port->OpenFailure : noTry, Restarts, c.LastRestart);
 }

@@ -1,4 +1,4 @@
-// Finding the users of a serial device in the process table, with one walk of /proc.
+// Finding the users of a serial device with one walk of /proc, and the system console.
 #include "link/PortUse.h"
 
 #include <dirent.h>
@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <sstream>
 #include <vector>
 
@@ -22,7 +24,11 @@ constexpr unsigned kPtySlaveMajorFirst = 136;  // /dev/pts/<n>: majors 136..143
 constexpr unsigned kPtySlaveMajorLast = 143;
 constexpr unsigned kMinorsPerMajor = 256;
 constexpr const char* kMasterPaths[] = {"/dev/ptmx", "/dev/pts/ptmx"};
-constexpr size_t kProcFileLimit = 65536;
+// /proc/<pid>/stat, an fdinfo and the sysfs entries are all well under this; a bound near their
+// size keeps the reads cheap (about 100 processes are read before every open).
+constexpr size_t kProcFileLimit = 4096;
+constexpr const char* kActiveConsoles = "/sys/class/tty/console/active";
+constexpr const char* kTtyClass = "/sys/class/tty/";
 
 // The files of a process vanish with it while they are read (ESRCH): that reads as empty.
 std::string readText(const std::string& path) {
@@ -35,25 +41,6 @@ std::string linkText(const std::string& path) {
     char buffer[4096];
     const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
-
-std::string baseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isConsole(dev_t device, const std::string& devicePath, const std::string& consoleList) {
-    const unsigned maj = major(device);
-    const unsigned min = minor(device);
-    if ((maj == kConsoleMajor && min == kConsoleMinor) ||
-        (maj == kVirtualConsoleMajor && min < kVirtualConsoleCount))
-        return true;
-    std::istringstream names(consoleList);
-    std::string name;
-    while (names >> name)
-        if (name == baseName(devicePath))
-            return true;
-    return false;
 }
 
 // The pseudo-terminal index of a slave device, or -1 for any other device.
@@ -119,77 +106,108 @@ void scanDescriptors(const std::string& folder, const std::string& devicePath, l
     closedir(fds);
 }
 
-// How one process uses the device.
-struct DeviceUse {
-    PortHolder Process;
-    bool Controls = false;     // the device is its controlling terminal
-    bool Holds = false;        // one of its descriptors names the device
-    bool HoldsMaster = false;  // it also holds the master side of the pseudo-terminal
-};
-
-// Every process under procRoot that holds devicePath open or, for a device number other than
-// 0, has that device as its controlling terminal.
-std::vector<DeviceUse> deviceUses(const std::string& procRoot, const std::string& devicePath,
-                                  dev_t device) {
-    std::vector<DeviceUse> uses;
-    const long index = device == 0 ? -1 : ptyIndex(device);
-    DIR* processes = opendir(procRoot.c_str());
-    if (processes == nullptr)
-        return uses;
-    while (const dirent* entry = readdir(processes)) {
-        const char* end = nullptr;
-        const int32_t pid = platform::parseInteger(entry->d_name, &end);
-        if (end == entry->d_name || *end != '\0')
-            continue;
-        const std::string folder = procRoot + "/" + entry->d_name;
-        DeviceUse use;
-        use.Process.Pid = pid;
-        dev_t terminal = 0;
-        if (!readStat(folder, use.Process.Name, terminal))
-            continue;
-        use.Controls = device != 0 && terminal == device;
-        scanDescriptors(folder, devicePath, index, use.Holds, use.HoldsMaster);
-        if (use.Controls || use.Holds)
-            uses.push_back(use);
-    }
-    closedir(processes);
-    return uses;
+// "4:64" as a device number; 0 when the text is no such pair.
+dev_t deviceNumber(const std::string& text) {
+    const char* end = nullptr;
+    const int32_t maj = platform::parseInteger(text.c_str(), &end);
+    if (end == text.c_str() || *end != ':')
+        return 0;
+    const char* minorText = end + 1;
+    const int32_t min = platform::parseInteger(minorText, &end);
+    if (end == minorText || maj < 0 || min < 0)
+        return 0;
+    return makedev(static_cast<unsigned>(maj), static_cast<unsigned>(min));
 }
 
 }  // namespace
 
-std::vector<PortHolder> portHolders(const std::string& devicePath, const std::string& procRoot) {
+ConsoleDeviceSource ConsoleDevices = &activeConsoleDevices;
+
+std::vector<dev_t> activeConsoleDevices() {
+    std::vector<dev_t> devices;
+    std::istringstream names(readText(kActiveConsoles));
+    for (std::string name; names >> name;)
+        if (name.find('/') == std::string::npos)
+            if (const dev_t device = deviceNumber(readText(kTtyClass + name + "/dev")); device != 0)
+                devices.push_back(device);
+    return devices;
+}
+
+bool isSystemConsole(dev_t device) {
+    const unsigned maj = major(device);
+    const unsigned min = minor(device);
+    if ((maj == kConsoleMajor && min == kConsoleMinor) ||
+        (maj == kVirtualConsoleMajor && min < kVirtualConsoleCount))
+        return true;
+    const std::vector<dev_t> consoles = ConsoleDevices();
+    return std::find(consoles.begin(), consoles.end(), device) != consoles.end();
+}
+
+namespace {
+
+// Calls visit(pid, folder) for every process under procRoot.
+template <typename Visit>
+void forEachProcess(const std::string& procRoot, Visit visit) {
+    DIR* processes = opendir(procRoot.c_str());
+    if (processes == nullptr)
+        return;
+    while (const dirent* entry = readdir(processes)) {
+        const char* end = nullptr;
+        const int32_t pid = platform::parseInteger(entry->d_name, &end);
+        if (end != entry->d_name && *end == '\0')
+            visit(pid, procRoot + "/" + entry->d_name);
+    }
+    closedir(processes);
+}
+
+}  // namespace
+
+std::vector<PortHolder> controllersOf(const std::string& procRoot, dev_t device) {
+    std::vector<PortHolder> controllers;
+    forEachProcess(procRoot, [&](pid_t pid, const std::string& folder) {
+        PortHolder process{pid, {}};
+        dev_t terminal = 0;
+        if (readStat(folder, process.Name, terminal) && terminal == device)
+            controllers.push_back(process);
+    });
+    return controllers;
+}
+
+std::vector<PortHolder> holdersOf(const std::string& procRoot, const std::string& devicePath,
+                                  dev_t device) {
     std::vector<PortHolder> holders;
-    for (const DeviceUse& use : deviceUses(procRoot, devicePath, 0))
-        if (use.Holds)
-            holders.push_back(use.Process);
+    const long index = ptyIndex(device);
+    forEachProcess(procRoot, [&](pid_t pid, const std::string& folder) {
+        bool holds = false;
+        bool holdsMaster = false;
+        scanDescriptors(folder, devicePath, index, holds, holdsMaster);
+        PortHolder process{pid, {}};
+        dev_t terminal = 0;
+        if (holds && !holdsMaster && readStat(folder, process.Name, terminal))
+            holders.push_back(process);
+    });
     return holders;
 }
 
-PortOpenFailure findOtherUse(const std::string& procRoot, const std::string& devicePath,
-                             dev_t device, pid_t ownPid, const std::string& consoleList) {
-    PortOpenFailure found;
-    found.Device = devicePath;
-    if (isConsole(device, devicePath, consoleList)) {
+PortOpenFailure checkBeforeOpen(const std::string& path, const std::string& procRoot) {
+    struct stat info {};
+    if (path.empty())
+        return openFailureFor(path, ENOENT);
+    if (stat(path.c_str(), &info) != 0)
+        return openFailureFor(path, errno);
+    PortOpenFailure found = openFailureFor(path, 0);
+    if (!S_ISCHR(info.st_mode)) {
+        found.Reason = PortOpenReason::NotSerial;
+        return found;
+    }
+    if (isSystemConsole(info.st_rdev)) {
         found.Reason = PortOpenReason::SystemConsole;
         return found;
     }
-    for (const DeviceUse& use : deviceUses(procRoot, devicePath, device)) {
-        if (use.Process.Pid == ownPid || !(use.Controls || (use.Holds && !use.HoldsMaster)))
-            continue;
-        found.Reason =
-            use.Controls ? PortOpenReason::ControllingTerminal : PortOpenReason::HeldByOther;
-        found.Holders = {use.Process};
-        break;
+    const std::vector<PortHolder> controllers = controllersOf(procRoot, info.st_rdev);
+    if (!controllers.empty()) {
+        found.Reason = PortOpenReason::ControllingTerminal;
+        found.Holders = {controllers.front()};
     }
     return found;
-}
-
-PortOpenFailure findOtherUse(int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
-        return {};
-    const std::string path = linkText("/proc/self/fd/" + platform::integerText(fd));
-    return findOtherUse("/proc", path, info.st_rdev, getpid(),
-                        readText("/sys/class/tty/console/active"));
 }

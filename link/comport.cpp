@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/ClosingWait.h"
 #include "link/LineSettings.h"
@@ -25,17 +27,55 @@ constexpr auto kRetryPause = std::chrono::milliseconds(1);
 // A message of the longest kind (about 20 bytes) takes under 2 ms at 115200 baud.
 constexpr auto kFinalDrainLimit = std::chrono::milliseconds(5);
 
-// Opens the device for this program alone; -1 when it is missing, not a terminal, in use, the
-// system console or a session's terminal, with the reason in failure.
+// The processes seen holding the device now (one walk of /proc).
+std::vector<PortHolder> holdersNow(const std::string& device) {
+    struct stat info {};
+    if (stat(device.c_str(), &info) != 0)
+        return {};
+    return holdersOf("/proc", device, info.st_rdev);
+}
+
+// The processes seen holding the device besides this one.
+std::vector<PortHolder> othersAmong(const std::vector<PortHolder>& holders) {
+    std::vector<PortHolder> others;
+    for (const PortHolder& holder : holders)
+        if (holder.Pid != getpid())
+            others.push_back(holder);
+    return others;
+}
+
+// A real serial port forgets TIOCEXCL at its last close, but a pseudo-terminal lives on with
+// its master: a program killed while it held one leaves the mark, which refuses everyone but
+// root. Root may clear a mark that no other program holds; true when no mark stands in the way
+// (there was none, or it is cleared).
+bool clearAbandonedMark(int fd, const std::string& device, const std::vector<PortHolder>& others) {
+    int marked = 0;
+    if (ioctl(fd, TIOCGEXCL, &marked) != 0 || marked == 0)
+        return true;
+    if (!others.empty())
+        return false;
+    if (ioctl(fd, TIOCNXCL) != 0)
+        return false;
+    std::fprintf(stderr,
+                 "%s: %s was marked for exclusive use by no running program (one that was killed "
+                 "leaves the mark): the mark is cleared and the port used\n",
+                 program_invocation_short_name, device.c_str());
+    return true;
+}
+
+// Opens the device for this program alone; -1 when it is missing, no terminal, in use, the
+// system console or a session's terminal, with the reason in failure. The console and terminal
+// checks come before the open, which could change a console's modem lines.
 int openExclusive(const std::string& path, PortOpenFailure& failure) {
-    if (path.empty()) {
-        failure = openFailureFor(path, ENOENT);
+    failure = checkBeforeOpen(path);
+    if (failure.Reason != PortOpenReason::Opened)
         return -1;
-    }
     // O_NOCTTY: the port must never become this program's controlling terminal.
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        failure = openFailureFor(path, errno);
+        const int error = errno;
+        failure = openFailureFor(
+            path, error, error == EBUSY ? holdersNow(failure.Device) : std::vector<PortHolder>{});
         return -1;
     }
     if (!isatty(fd)) {
@@ -43,24 +83,29 @@ int openExclusive(const std::string& path, PortOpenFailure& failure) {
         failure = openFailureFor(path, ENOTTY);
         return -1;
     }
-    // The locks below do not stop a program that opened the device before us without one:
-    // both would then read parts of the same bytes. Nor may commands go to a console or a
-    // login line, whatever their locks say.
-    failure = findOtherUse(fd);
-    if (failure.Reason != PortOpenReason::Opened) {
-        close(fd);
-        return -1;
-    }
-    // TIOCEXCL makes later opens fail, but not for root; the flock stops root too. A flag
+    // Our own descriptor is among them now: the others are the ones that count.
+    const std::vector<PortHolder> others = othersAmong(holdersNow(failure.Device));
+    // TIOCEXCL makes later opens fail, but not for root; the flock stops root too. A mark
     // already set means another holder asked for exclusive use, which root would not notice.
-    int heldExclusively = 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCGEXCL, &heldExclusively) != 0 ||
-        heldExclusively != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        // Closed first, so that the holders found are the others.
+    // Neither stops a program that opened the device before us without them: both would then
+    // read parts of the same bytes.
+    int refusal = 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        refusal = EWOULDBLOCK;
+    else if (!clearAbandonedMark(fd, failure.Device, others))
+        refusal = EBUSY;
+    if (refusal != 0) {
         close(fd);
-        failure = openFailureFor(path, EBUSY);
+        failure = openFailureFor(path, refusal, others);
         return -1;
     }
+    if (!others.empty()) {
+        close(fd);
+        failure.Reason = PortOpenReason::HeldByOther;
+        failure.Holders = others;
+        return -1;
+    }
+    ioctl(fd, TIOCEXCL);
     return fd;
 }
 

@@ -214,3 +214,10 @@ void CQuorinMetDataItem::SetColumnText(int column, const std::string& text) {
             break;
     }
 }
+
+std::string valueWithUnit(const CQuorinMetDataItem& item) {
+    std::string text = item.ColumnText(kColValue);
+    if (!item.Unit.empty())
+        text += " " + item.Unit;
+    return text;
+}

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "model/QuorinMetDataItem.h"
@@ -52,3 +53,7 @@ struct NamedValue {
 extern const std::array<NamedValue, 4> OvlActionNames;
 extern const std::array<NamedValue, 6> DwnlPriorityNames;
 extern const std::array<NamedValue, 4> StatusNames;
+
+// The value as the Value column shows it, followed by a space and the unit when there is one:
+// "35.0 mA".
+std::string valueWithUnit(const CQuorinMetDataItem& item);

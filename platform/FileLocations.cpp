@@ -76,6 +76,14 @@ std::string resultsFolderFor(const std::string& home, const std::string& userDir
     return withSlash(documents) + kResultsFolder;
 }
 
+std::string dataFolderFor(const std::string& xdgDataHome, const std::string& home) {
+    if (!xdgDataHome.empty() && xdgDataHome.front() == '/')
+        return withSlash(xdgDataHome) + kProgramFolder;
+    if (home.empty() || home.front() != '/')
+        return {};
+    return withSlash(home) + ".local/share/" + kProgramFolder;
+}
+
 LocationFacts currentLocationFacts() {
     LocationFacts facts;
     facts.ExecutableDir = executableDir();
@@ -89,6 +97,13 @@ LocationFacts currentLocationFacts() {
 std::string writableFolder() {
     const std::string folder = writableFolderFor(currentLocationFacts());
     makeFolders(folder);
+    return folder;
+}
+
+std::string dataFolder() {
+    const std::string folder = dataFolderFor(environment("XDG_DATA_HOME"), environment("HOME"));
+    if (folder.empty() || !makeFolders(folder))
+        return {};
     return folder;
 }
 

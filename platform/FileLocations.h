@@ -25,11 +25,19 @@ std::string writableFolderFor(const LocationFacts& facts);
 // ("$HOME/..." or an absolute path) or else ~/Documents, followed by "QuorinMet/".
 std::string resultsFolderFor(const std::string& home, const std::string& userDirsText);
 
+// The program's data folder with a trailing "/": $XDG_DATA_HOME/quorinmet/, else
+// ~/.local/share/quorinmet/; empty when neither an absolute XDG_DATA_HOME nor an absolute home
+// is known (never a folder at the root of the file system).
+std::string dataFolderFor(const std::string& xdgDataHome, const std::string& home);
+
 // The facts of the running program.
 LocationFacts currentLocationFacts();
 
 // writableFolderFor the running program; the folder is created when missing.
 std::string writableFolder();
+
+// dataFolderFor the user; created when missing. Empty when there is none or it cannot be made.
+std::string dataFolder();
 
 // The installed data folder <prefix>/share/quorinmet/ beside the executable's bin folder.
 std::string installedDataFolder();

@@ -1,7 +1,9 @@
 // Record and transient files: name generation, header line and sample lines.
 #include "process/DataFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +22,8 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kFieldEnd = '\t';
 constexpr size_t kIndexTextSize = 16;
+// Read and write for everyone the umask allows, as fopen creates files.
+constexpr mode_t kNewFileMode = 0666;
 
 void reportLost(const std::string& fileName, int error) {
     ProcessNotice.post("Unable to write to " + platform::fullPath(fileName) + ": " +
@@ -33,6 +37,28 @@ bool isSelected(const CQuorinMetDataItem& item, int32_t transient) {
 // A failed write leaves the stream's error flag set, which the close reports.
 void writeText(std::FILE* file, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), file);
+}
+
+// Opens the file for writing without following a link at its name and without waiting on a
+// FIFO: new (fresh) or a regular file truncated. Binary mode: the line ends are written as CR
+// LF on every platform. nullptr with errno set on failure.
+std::FILE* openResultFile(const std::string& fileName, bool fresh) {
+    const int flags =
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (fresh ? O_EXCL : O_TRUNC);
+    const int descriptor = open(fileName.c_str(), flags, kNewFileMode);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        close(descriptor);
+        errno = error;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr)
+        close(descriptor);
+    return file;
 }
 
 // Tries of free names before a run's file is given up: far more than any folder holds.
@@ -59,11 +85,11 @@ void raiseRecordIdx() {
     Settings.RecordIdx = static_cast<int32_t>(static_cast<uint32_t>(Settings.RecordIdx) + 1u);
 }
 
-// Something other than a folder has the name: a measurement that must not be overwritten. A
-// folder makes the file fail instead, which the operator is told.
+// Anything at all has the name or its snapshot's name (a file, a folder, a link, even a dangling
+// one): a measurement of ours or something of the operator's, never to be replaced.
 bool isTaken(const std::string& name) {
     struct stat info {};
-    return lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return lstat(name.c_str(), &info) == 0 || lstat(snapshotFileFor(name).c_str(), &info) == 0;
 }
 
 // The next generated name. RecordIdx counts every generated name, also when the index is not
@@ -115,7 +141,18 @@ int32_t PushAllHistory(CQuorinMetDevice& device) {
     return device.Items[0]->HistoryCount > before ? before : -1;
 }
 
-void WriteDataHeader(std::FILE* file, const CQuorinMetDevice& device, int32_t transient) {
+std::string snapshotFileFor(const std::string& resultFile) {
+    const size_t folderEnd = platform::directoryPart(resultFile).size();
+    const size_t dot = resultFile.rfind('.');
+    const size_t stemEnd = dot != std::string::npos && dot > folderEnd ? dot : resultFile.size();
+    return resultFile.substr(0, stemEnd) + ".dsf";
+}
+
+std::string NextResultFileName(int32_t transient, uint32_t dateTimeStamp) {
+    return nextFileName(transient, dateTimeStamp);
+}
+
+std::string DataHeaderText(const CQuorinMetDevice& device, int32_t transient) {
     std::string line;
     for (int32_t i = 0; i < device.Count; ++i) {
         const CQuorinMetDataItem& item = *device.Items[i];
@@ -125,11 +162,10 @@ void WriteDataHeader(std::FILE* file, const CQuorinMetDevice& device, int32_t tr
         line += kFieldEnd;
     }
     line += kLineEnd;
-    writeText(file, line);
+    return line;
 }
 
-void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index,
-                  int32_t transient) {
+std::string DataRowText(const CQuorinMetDevice& device, int32_t index, int32_t transient) {
     std::string line;
     for (int32_t i = 0; i < device.Count; ++i) {
         const CQuorinMetDataItem& item = *device.Items[i];
@@ -139,7 +175,16 @@ void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index
         line += kFieldEnd;
     }
     line += kLineEnd;
-    writeText(file, line);
+    return line;
+}
+
+void WriteDataHeader(std::FILE* file, const CQuorinMetDevice& device, int32_t transient) {
+    writeText(file, DataHeaderText(device, transient));
+}
+
+void WriteDataRow(std::FILE* file, const CQuorinMetDevice& device, int32_t index,
+                  int32_t transient) {
+    writeText(file, DataRowText(device, index, transient));
 }
 
 bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
@@ -147,8 +192,10 @@ bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t tr
     const std::string fileName = name.empty() ? nextFileName(transient, dateTimeStamp) : name;
     if (fileName.empty())
         return false;
-    // Binary mode: the line ends are written as CR LF on every platform.
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    // A generated name with the index is new; any other name is overwritten as the operator
+    // asked, but only when a regular file stands there.
+    const bool fresh = name.empty() && Settings.AddRecordIdx != 0;
+    std::FILE* file = openResultFile(fileName, fresh);
     if (file == nullptr) {
         reportLost(fileName, errno);
         return false;

@@ -18,11 +18,24 @@ int32_t PushAllHistory(CQuorinMetDevice& device);
 // Writes the history as a tab-separated file: all variables when transient is 0, the TransData
 // ones otherwise. An empty name generates one from the settings values (raising RecordIdx) and
 // stores it in RecordFile or TransientFile, with dateTimeStamp as its date part; a generated
-// name with the index never replaces an existing file, the index moves on to a free name. A
+// name with the index never replaces anything that stands at it or at its snapshot's name (a
+// file, a folder, a link): the index moves on to a free name. A
 // file that cannot be created or written whole is lost without stopping the run: false then,
 // and ProcessNotice tells which and why.
 bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
                    uint32_t dateTimeStamp);
+
+// The name of the next generated result file, as WriteDataFile with an empty name would choose
+// it (raising RecordIdx and storing the name); empty when no name is free.
+std::string NextResultFileName(int32_t transient, uint32_t dateTimeStamp);
+
+// The snapshot file that belongs to a result file: "record_0001_x.dat" gives "record_0001_x.dsf".
+std::string snapshotFileFor(const std::string& resultFile);
+
+// The header line: each selected variable's name and a tab, then CR LF.
+std::string DataHeaderText(const CQuorinMetDevice& device, int32_t transient);
+// Sample index (0..99) of each selected variable, formatted with its Format and a tab, then CR LF.
+std::string DataRowText(const CQuorinMetDevice& device, int32_t index, int32_t transient);
 
 // Writes the header line: each selected variable's name and a tab, then CR LF.
 void WriteDataHeader(std::FILE* file, const CQuorinMetDevice& device, int32_t transient);

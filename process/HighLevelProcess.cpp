@@ -2,8 +2,10 @@
 #include "process/HighLevelProcess.h"
 
 #include <cmath>
+#include <string>
 #include <string_view>
 
+#include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
 #include "process/DataFile.h"
@@ -52,13 +54,18 @@ void cvStep(CQuorinMetDevice& device) {
     CQuorinMetVariables& v = Variables;
     if (!(v.ISetMax.Value > 0)) {
         driveLow(device, kLowStop, kHighIdle);
-        announceRunEnded(RunKind::CurrentVoltage, RunEnd::Completed);
+        announceRunEnded(RunKind::CurrentVoltage, RunEnd::Completed, {},
+                         "ISetMax is not above 0: no record file");
         return;
     }
     s.ProcessTime = static_cast<int32_t>(platform::GetTickCount() - s.ProcessStart);
     // Tested before the step, so the last step may pass ISetMax and its sample is recorded.
     if (v.ISet.Value >= v.ISetMax.Value || s.ProcessTime >= kCvProcessTimeLimit) {
         s.CvEnd = RunEnd::Completed;
+        s.CvEndDetail =
+            v.ISet.Value >= v.ISetMax.Value
+                ? "ISet reached ISetMax (" + valueWithUnit(v.ISetMax) + ")"
+                : "the time limit of " + std::to_string(kCvProcessTimeLimit / 1000) + " s passed";
         driveLow(device, kLowStop, kHighCvWrite);
         return;
     }
@@ -83,6 +90,7 @@ void transientStart(CQuorinMetDevice& device) {
 // A run begins: a stop cause noted during an earlier one no longer applies.
 void startRun(RunKind run) {
     LowLevelScratch.StopCause = RunEnd::Stopped;
+    LowLevelScratch.StopDetail.clear();
     announceRunStarted(run);
 }
 
@@ -109,14 +117,18 @@ void transientPoint(CQuorinMetDevice& device) {
     if (device.LowState == kLowStop) {
         // MEAS DATA timed out or the trip fired; STOP has already taken the current down.
         endTransientPoints(device, kHighIdle);
-        announceRunEnded(RunKind::Transient, LowLevelScratch.StopCause);
+        announceRunEnded(RunKind::Transient, LowLevelScratch.StopCause, {},
+                         LowLevelScratch.StopDetail);
     } else if (platform::GetTickCount() - s.ProcessStart > s.TransTimeout) {
         endTransientPoints(device, kHighTransientEnd);
+        s.TransientEndDetail =
+            "the time limit of " + std::to_string(s.TransTimeout / 1000) + " s passed";
     } else if (device.TransientPoints > 0) {
         --device.TransientPoints;
         device.LowState = kLowMeasData;
     } else {
         device.HighState = kHighTransientEnd;
+        s.TransientEndDetail = std::to_string(kTransientPoints) + " points taken";
     }
 }
 
@@ -145,9 +157,12 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
             v.RAmb.SetValue(v.Resistance.Value);
             device.HighState = kHighIdle;
             // The low-level machine is in STOP here only after the trip.
-            announceRunEnded(RunKind::AmbientRes, device.LowState == kLowStop
-                                                      ? LowLevelScratch.StopCause
-                                                      : RunEnd::Completed);
+            if (device.LowState == kLowStop)
+                announceRunEnded(RunKind::AmbientRes, LowLevelScratch.StopCause, {},
+                                 LowLevelScratch.StopDetail);
+            else
+                announceRunEnded(RunKind::AmbientRes, RunEnd::Completed, {},
+                                 "RAmb = " + valueWithUnit(v.RAmb));
             break;
         case kHighCvStart:
             startRun(RunKind::CurrentVoltage);
@@ -168,6 +183,10 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
                 device.HighState = kHighCvSample;
             } else {
                 HighLevelScratch.CvEnd = RunEnd::Tripped;
+                HighLevelScratch.CvEndDetail =
+                    LowLevelScratch.StopDetail.empty()
+                        ? "the current was taken down to ISetMin (" + valueWithUnit(v.ISetMin) + ")"
+                        : LowLevelScratch.StopDetail;
                 driveLow(device, kLowStop, kHighCvWrite);
             }
             break;
@@ -176,7 +195,7 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
             v.Progress.SetValue(0.0f);
             device.HighState = kHighIdle;
             announceRunEnded(RunKind::CurrentVoltage, HighLevelScratch.CvEnd,
-                             resultFile(written, kRecordFile));
+                             resultFile(written, kRecordFile), HighLevelScratch.CvEndDetail);
             break;
         }
         case kHighTransient:
@@ -196,7 +215,8 @@ void StepHighLevel(CQuorinMetDevice& device, uint32_t dateTimeStamp) {
             const bool written = WriteDataFile(device, "", kTransientFile, dateTimeStamp);
             device.HighState = kHighIdle;
             announceRunEnded(RunKind::Transient, RunEnd::Completed,
-                             resultFile(written, kTransientFile));
+                             resultFile(written, kTransientFile),
+                             HighLevelScratch.TransientEndDetail);
             break;
         }
         default:

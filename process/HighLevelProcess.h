@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
@@ -22,6 +23,8 @@ public:
     int32_t ProcessTime = 0;    // ms since ProcessStart, taken before each C-V step
     uint32_t TransTimeout = 0;  // time limit of a transient series, ms
     RunEnd CvEnd = RunEnd::Completed;  // how the C-V run ends, set where it decides to write
+    std::string CvEndDetail;           // why, in words
+    std::string TransientEndDetail;    // why the transient series ended, in words
 };
 
 extern CHighLevelScratch HighLevelScratch;

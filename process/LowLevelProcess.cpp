@@ -3,7 +3,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
+#include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
 #include "process/ProcessStates.h"
@@ -38,9 +41,19 @@ int32_t countDownWait(int32_t wait, int32_t elapsed) {
     return left > kMaxWait ? kMaxWait : static_cast<int32_t>(left);
 }
 
-bool safetyLimitExceeded() {
+// The limit the trip finds exceeded, in words; empty while both hold.
+std::string exceededLimit() {
     const CQuorinMetVariables& v = Variables;
-    return v.ISense.Value > v.ISetMax.Value || v.PLoad.Value > v.PLoadMax.Value;
+    const auto exceeded = [](const char* what, const CQuorinMetDataItem& measured,
+                             const CQuorinMetDataItem& limit) {
+        return std::string(what) + " limit reached: " + measured.VarName + " " +
+               valueWithUnit(measured) + " over " + limit.VarName + " " + valueWithUnit(limit);
+    };
+    if (v.ISense.Value > v.ISetMax.Value)
+        return exceeded("current", v.ISense, v.ISetMax);
+    if (v.PLoad.Value > v.PLoadMax.Value)
+        return exceeded("power", v.PLoad, v.PLoadMax);
+    return {};
 }
 
 }  // namespace
@@ -53,10 +66,15 @@ void StepLowLevel(CQuorinMetDevice& device) {
     s.LowElapsed = static_cast<int32_t>(now - s.LowLastTick);
     s.LowLastTick = now;
 
-    if (device.LowState != kLowIdle && safetyLimitExceeded()) {
-        device.LowState = kLowStop;
-        device.LowDelay = 0;
-        s.StopCause = RunEnd::Tripped;
+    if (device.LowState != kLowIdle) {
+        if (std::string limit = exceededLimit(); !limit.empty()) {
+            // The detail of the first call that trips; later calls in STOP only keep it there.
+            if (device.LowState != kLowStop || s.StopCause != RunEnd::Tripped)
+                s.StopDetail = std::move(limit);
+            device.LowState = kLowStop;
+            device.LowDelay = 0;
+            s.StopCause = RunEnd::Tripped;
+        }
     }
 
     if (device.LowDelay != 0) {
@@ -99,6 +117,7 @@ void StepLowLevel(CQuorinMetDevice& device) {
                 device.PendingValues = 0;
                 device.LowState = kLowStop;
                 s.StopCause = RunEnd::Silent;
+                s.StopDetail = "no measurement data within 1 s";
             }
             break;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
@@ -20,6 +21,9 @@ public:
     // Why the machine last went to STOP by itself (Tripped, Silent), for the end of the run
     // it served; the high-level machine sets Stopped when a run starts.
     RunEnd StopCause = RunEnd::Stopped;
+    // Why, in words: which limit the trip found exceeded and by what value, or the missing
+    // measurement data.
+    std::string StopDetail;
 };
 
 extern CLowLevelScratch LowLevelScratch;

@@ -8,6 +8,10 @@
 struct FaultModes {
     // Reads everything, answers nothing and streams nothing.
     bool Silent = false;
+    // Silent as above for SilentForMs, once, from SilentAfterMs after the host's first line on,
+    // then answering again, as an instrument that hangs for a while mid-run; 0: never.
+    uint32_t SilentAfterMs = 0;
+    uint32_t SilentForMs = 0;
     // Probability that a line is not sent at all.
     double DropRate = 0;
     // Probability that a burst of random bytes (NUL among them, never CR) is mixed into a line.
@@ -24,5 +28,5 @@ struct FaultModes {
 };
 
 // The bytes that go out for one line of text (without its end) under the faults: empty when
-// the line is dropped. Silent and the unplug are not handled here.
+// the line is dropped. Silence and the unplug are not handled here.
 std::string faultyLine(const FaultModes& faults, std::mt19937& random, const std::string& text);

@@ -66,6 +66,7 @@ void InstrumentSimulator::service(uint32_t nowMs) {
         ModelMs = nowMs;
         TimeZeroMs = nowMs;
     }
+    updateSilence(nowMs);
     advanceTo(nowMs);
     const bool reopenDue =
         UnpluggedMs && Faults.ReopenAfterMs > 0 && nowMs - *UnpluggedMs >= Faults.ReopenAfterMs;
@@ -96,6 +97,17 @@ void InstrumentSimulator::serviceLine(uint32_t nowMs) {
     if (Flood)
         sendFlood(nowMs);
     flushOutput();
+}
+
+void InstrumentSimulator::updateSilence(uint32_t nowMs) {
+    Silent = Faults.Silent;
+    if (Faults.SilentForMs == 0 || !FirstLineMs || SilencePassed)
+        return;
+    const uint32_t sinceFirstLine = nowMs - *FirstLineMs;
+    if (sinceFirstLine < Faults.SilentAfterMs)
+        return;
+    SilencePassed = sinceFirstLine - Faults.SilentAfterMs >= Faults.SilentForMs;
+    Silent = Silent || !SilencePassed;
 }
 
 void InstrumentSimulator::advanceTo(uint32_t nowMs) {
@@ -132,6 +144,10 @@ void InstrumentSimulator::receive(uint32_t nowMs) {
                 if (Input.size() <= kMaxCommandLength)
                     Input += c;
                 continue;
+            }
+            if (!FirstLineMs) {
+                FirstLineMs = nowMs;
+                updateSilence(nowMs);
             }
             if (Input.size() > kMaxCommandLength) {
                 sendLine(kErrorLine);
@@ -190,9 +206,12 @@ void InstrumentSimulator::sendBlock(uint32_t blockMs) {
 }
 
 void InstrumentSimulator::sendFlood(uint32_t nowMs) {
-    // Before the host's first line nobody reads the port, and a silent line sends nothing.
-    if (Faults.Silent || LinesReceived == 0)
+    // Before the host's first line nobody reads the port, and a silent line sends nothing; the
+    // flood starts afresh when the line speaks again, without the lines it held back.
+    if (Silent || LinesReceived == 0) {
+        FloodStartMs.reset();
         return;
+    }
     if (!FloodStartMs) {
         FloodStartMs = nowMs;
         LineBytes = 0;
@@ -221,7 +240,7 @@ void InstrumentSimulator::sendVariable(int index, const Measurement& measurement
 }
 
 void InstrumentSimulator::sendLine(const std::string& text) {
-    if (Faults.Silent || !Terminal.isOpen())
+    if (Silent || !Terminal.isOpen())
         return;
     LineBytes += text.size() + 1;
     const std::string bytes = faultyLine(Faults, Random, text);

@@ -70,6 +70,11 @@ private:
     // Offset from TimeZeroMs of the next stream block.
     uint32_t NextBlockMs = 0;
     uint32_t LinesReceived = 0;
+    // The host's first line since the start: the silent period counts from it, once.
+    std::optional<uint32_t> FirstLineMs;
+    bool SilencePassed = false;
+    // Nothing goes out: the silent fault, or the silent period as of the last service.
+    bool Silent = false;
     // The flood runs from the host's first line on; LineBytes counts every line sent since,
     // before faults.
     std::optional<uint32_t> FloodStartMs;
@@ -80,6 +85,7 @@ private:
     std::string Output;
 
     void serviceLine(uint32_t nowMs);
+    void updateSilence(uint32_t nowMs);
     void advanceTo(uint32_t nowMs);
     void advanceModelTo(uint32_t ms);
     void receive(uint32_t nowMs);

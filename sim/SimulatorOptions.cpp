@@ -18,9 +18,7 @@ bool readInteger(const std::string& text, int32_t lowest, int32_t& value) {
 }
 
 bool readDecimal(const std::string& text, double lowest, double highest, double& value) {
-    const char* end = nullptr;
-    value = platform::parseDecimal(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0' && value >= lowest && value <= highest;
+    return platform::parseWholeDecimal(text, value) && value >= lowest && value <= highest;
 }
 
 bool readRate(const std::string& text, double& rate) {
@@ -50,15 +48,17 @@ bool readText(const std::string& text, std::string& value) {
 }
 
 // An option with a value that the reader takes or refuses.
-void addValue(CLI::App& app, const std::string& name, const std::string& valueName,
-              const std::string& description, std::function<bool(const std::string&)> read) {
-    app.add_option_function<std::string>(
-           name,
-           [name, read](const std::string& value) {
-               if (!read(value))
-                   throw CLI::ValidationError(name, "bad value: " + value);
-           },
-           description)
+CLI::Option* addValue(CLI::App& app, const std::string& name, const std::string& valueName,
+                      const std::string& description,
+                      std::function<bool(const std::string&)> read) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [name, read](const std::string& value) {
+                if (!read(value))
+                    throw CLI::ValidationError(name, "bad value: " + value);
+            },
+            description)
         ->type_name(valueName);
 }
 
@@ -94,9 +94,17 @@ void describe(CLI::App& app, SimulatorOptions& o) {
              [&f](const std::string& v) { return readMilliseconds(v, f.UnplugAfterMs); });
     addValue(app, "--reopen-after", "SECONDS", "open a new one this long after the close and re-point the link",
              [&f](const std::string& v) { return readMilliseconds(v, f.ReopenAfterMs); });
+    CLI::Option* silentFor = addValue(app, "--silent-for", "SECONDS",
+             "once, answer nothing for this long (commands still take effect), then answer again",
+             [&f](const std::string& v) { return readMilliseconds(v, f.SilentForMs); });
+    addValue(app, "--silent-after", "SECONDS",
+             "start that silence this long after the host's first line (default 0)",
+             [&f](const std::string& v) { return readMilliseconds(v, f.SilentAfterMs); })
+        ->needs(silentFor);
     // clang-format on
-    for (const char* fault : {"--drop-rate", "--garbage-rate", "--long-line-rate",
-                              "--long-line-length", "--unplug-after", "--reopen-after"})
+    for (const char* fault :
+         {"--drop-rate", "--garbage-rate", "--long-line-rate", "--long-line-length",
+          "--unplug-after", "--reopen-after", "--silent-for", "--silent-after"})
         app.get_option(fault)->group("Faults");
 }
 

@@ -7,13 +7,14 @@
 
 #include "store/SettingsFile.h"
 #include "ui/PageControls.h"
+#include "ui/ReadableLabel.h"
 
 namespace {
 
 constexpr int kLeft = 16;
 constexpr int kWidth = 475;
 constexpr int kReasonTop = 352;
-constexpr int kReasonHeight = 40;
+constexpr int kReasonHeight = 48;  // three lines, up to the settings file caption
 constexpr int kSettingsTop = 404;
 constexpr int kResultsTop = 452;
 const QColor kReasonColour(160, 0, 0);
@@ -28,6 +29,7 @@ QLabel* addPath(QWidget* page, const char* name, const char* caption, int top,
     auto* label = new QLabel(path, page);
     label->setObjectName(name);
     label->setAccessibleName(caption);
+    makeReadable(label);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setGeometry(kLeft, top + kCaptionHeight, kWidth, kEditHeight);
     label->setToolTip(path);
@@ -51,6 +53,7 @@ ConfigExtras addConfigExtras(QWidget* page) {
     extras.LinkReason = new QLabel(page);
     extras.LinkReason->setObjectName("LinkReasonLabel");
     extras.LinkReason->setAccessibleName("Link");
+    makeReadable(extras.LinkReason);
     extras.LinkReason->setWordWrap(true);
     extras.LinkReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     extras.LinkReason->setTextInteractionFlags(Qt::TextSelectableByMouse);

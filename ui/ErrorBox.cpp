@@ -114,13 +114,15 @@ bool errorsPrinted() {
     return Printed;
 }
 
-void runShowingErrors(const std::function<void()>& handler) {
+bool runShowingErrors(const std::function<void()>& handler) {
     try {
         handler();
+        return true;
     } catch (const std::exception& error) {
         // Messages name files, whose names are in the local 8-bit encoding.
         showErrorBox(QString::fromLocal8Bit(error.what()));
     } catch (...) {
         showErrorBox(QString());
     }
+    return false;
 }

@@ -27,8 +27,8 @@ void sendErrorsToBoxes();
 bool errorsPrinted();
 
 // Runs an event's handler and shows an exception escaping it in the error box, one that is not
-// a std::exception with an empty message.
-void runShowingErrors(const std::function<void()>& handler);
+// a std::exception with an empty message. False when one escaped.
+bool runShowingErrors(const std::function<void()>& handler);
 
 // The handler as a slot that runs it under runShowingErrors. Qt is not exception-safe: an
 // exception unwinding through its frames skips their clean-ups (the event being dispatched

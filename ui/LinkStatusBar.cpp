@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "control/Controller.h"
+#include "control/RunOutcome.h"
+#include "platform/ExecutablePath.h"
 #include "records/QuorinMetDevice.h"
-#include "records/Settings.h"
 #include "ui/PortDevice.h"
+#include "ui/ReadableLabel.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ QLabel* addField(QStatusBar* bar, const char* name, const char* accessibleName, 
     auto* label = new QLabel(bar);
     label->setObjectName(name);
     label->setAccessibleName(accessibleName);
+    makeReadable(label);
     bar->addWidget(label, stretch);
     return label;
 }
@@ -46,8 +49,15 @@ const char* runName(int32_t highState) {
 LinkStatusBar::LinkStatusBar(QWidget* parent, QLabel* reasonLabel)
     : QStatusBar(parent),
       ReasonLabel(reasonLabel),
-      SeenRecordFile(Settings.RecordFile),
-      SeenTransientFile(Settings.TransientFile) {
+      OutcomeObserver(RunOutcomes.Add([this](const RunOutcome& outcome) {
+          // Only a file that was written is named as written.
+          LastRunFile =
+              outcome.Files.empty()
+                  ? std::string(runEndName(outcome.End)) +
+                        (outcome.KeptJournal.empty() ? std::string()
+                                                     : ", samples kept in " + outcome.KeptJournal)
+                  : "wrote " + outcome.Files.front();
+      })) {
     setObjectName("LinkStatusBar");
     setSizeGripEnabled(false);
     DeviceLabel = addField(this, "DeviceLabel", "Device", 3);
@@ -64,46 +74,35 @@ void LinkStatusBar::refresh(uint32_t nowMs) {
     RefreshedAt = nowMs;
     const CQuorinMetController& c = Controller;
     const bool open = c.Port && c.Port->present();
-    Rates.sample(nowMs, QuorinMetDevice.TxCount, QuorinMetDevice.RxCount, open);
+    Health.sample(nowMs);
 
     if (open && DeviceOfPortOpenedUs != c.PortOpenedUs) {
         DeviceText = fileText(portDeviceTarget(c.OpenPortNo));
         DeviceOfPortOpenedUs = c.PortOpenedUs;
     }
     showText(DeviceLabel, open ? DeviceText : QString("no device"));
-    showText(StateLabel, QString("link ") + linkStateName(Rates.State));
+    showText(StateLabel, QString("link ") + linkStateName(Health.State));
     showText(RatesLabel, QString("%1 sent/s, %2 replies/s")
-                             .arg(Rates.SentPerSecond, 0, 'f', 0)
-                             .arg(Rates.RepliesPerSecond, 0, 'f', 0));
-    showText(RestartsLabel, QString("watchdog restarts: %1").arg(c.WatchdogRestarts));
+                             .arg(Health.SentPerSecond, 0, 'f', 0)
+                             .arg(Health.RepliesPerSecond, 0, 'f', 0));
+    showText(RestartsLabel, QString("watchdog restarts: %1").arg(Health.Restarts));
     showRunFile();
-    showReason(open);
+    showText(ReasonLabel,
+             Health.DownText.empty() ? QString() : "Link down: " + fileText(Health.DownText));
+}
+
+LinkStatusBar::~LinkStatusBar() {
+    RunOutcomes.Remove(OutcomeObserver);
 }
 
 void LinkStatusBar::showRunFile() {
-    for (auto [name, seen] : {std::pair{&Settings.RecordFile, &SeenRecordFile},
-                              std::pair{&Settings.TransientFile, &SeenTransientFile}}) {
-        if (*name != *seen) {
-            *seen = *name;
-            LastRunFile = *name;
-        }
-    }
     const char* run = runName(QuorinMetDevice.HighState);
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     QString text;
     if (*run != '\0')
         text = QString("%1 runs; its file goes to %2 at the end").arg(run, fileText(folder));
-    else if (!LastRunFile.empty())
-        text = "wrote " + fileText(LastRunFile);
+    else
+        text = fileText(LastRunFile);
     showText(RunFileLabel, text);
-}
-
-void LinkStatusBar::showReason(bool open) {
-    const CQuorinMetController& c = Controller;
-    // The port found the reason when it tried to open; before any try there is none.
-    const PortOpenFailure noTry;
-    const std::string reason = linkDownText(open, c.Port ? c.Port->OpenFailure : noTry, Rates.State,
-                                            c.SilentRestarts, c.LastSilentRestart);
-    showText(ReasonLabel, reason.empty() ? QString() : "Link down: " + fileText(reason));
 }

@@ -16,6 +16,9 @@ class LinkStatusBar : public QStatusBar {
 public:
     // reasonLabel: the Config page's label beside the port, told why the link is down.
     LinkStatusBar(QWidget* parent, QLabel* reasonLabel);
+    ~LinkStatusBar() override;
+    LinkStatusBar(const LinkStatusBar&) = delete;
+    LinkStatusBar& operator=(const LinkStatusBar&) = delete;
 
     // Called every tick; does its work a few times a second.
     void refresh(uint32_t nowMs);
@@ -28,18 +31,16 @@ public:
 
 private:
     void showRunFile();
-    void showReason(bool open);
 
     QLabel* ReasonLabel;
-    LinkRates Rates;
+    LinkHealth Health;
     uint32_t RefreshedAt = 0;
     bool Refreshed = false;
     // The device is looked up once per opening of the port (a walk through the executable's
     // folder and the port's links), not at every refresh.
     QString DeviceText;
     uint64_t DeviceOfPortOpenedUs = 0;  // the opening it belongs to; 0 before the first
-    // The result file names as last seen: a run's file is named when it is written.
-    std::string SeenRecordFile;
-    std::string SeenTransientFile;
+    // How the last run ended: "wrote <file>", or its end and where its samples are kept.
     std::string LastRunFile;
+    int OutcomeObserver = 0;
 };

@@ -2,16 +2,19 @@
 #include "ui/ProcessPage.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "control/RunOutcome.h"
 #include "model/VariableTable.h"
 #include "process/ProcessNotice.h"
 #include "ui/Fonts.h"
 #include "ui/PageControls.h"
+#include "ui/ReadableLabel.h"
 
 namespace {
 
@@ -61,17 +64,67 @@ ProcessPage::ProcessPage(QWidget* parent) : QWidget(parent) {
     ProcessMessage = new QLabel(this);
     ProcessMessage->setObjectName("ProcessMessage");
     ProcessMessage->setAccessibleName("Process message");
+    makeReadable(ProcessMessage);
     ProcessMessage->setGeometry(16, 230, 472, 4 * kEditHeight);
     ProcessMessage->setWordWrap(true);
     ProcessMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ProcessMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    onClick(Button10, [] { Commands.StartMeasurement(RunKind::AmbientRes); });
-    onClick(Button11, [] { Commands.StartMeasurement(RunKind::CurrentVoltage); });
-    onClick(Button12, [] { Commands.StartMeasurement(RunKind::Transient); });
+    JournalsLabel = new QLabel(this);
+    JournalsLabel->setObjectName("JournalsLabel");
+    JournalsLabel->setAccessibleName("Run journals left behind");
+    JournalsLabel->setGeometry(16, 230 + 4 * kEditHeight + 8, 472 - kButtonWidth - 8,
+                               3 * kEditHeight);
+    JournalsLabel->setWordWrap(true);
+    JournalsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    JournalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeReadable(JournalsLabel);
+    RecoverButton = makeButton(this, "RecoverButton", "Recover", 16 + 472 - kButtonWidth,
+                               230 + 4 * kEditHeight + 8);
+
+    onClick(Button10, [this] { startMeasurement(RunKind::AmbientRes); });
+    onClick(Button11, [this] { startMeasurement(RunKind::CurrentVoltage); });
+    onClick(Button12, [this] { startMeasurement(RunKind::Transient); });
+    onClick(RecoverButton, [this] { recover(); });
+    showLeftJournals();
     onClick(Button2,
             [this] { Commands.Start(ComboBox1->currentIndex(), ComboBox2->currentIndex()); });
     onClick(Button3, [] { Commands.Stop(); });
+}
+
+void ProcessPage::startMeasurement(RunKind run) {
+    const std::string refused = Commands.StartMeasurement(run);
+    if (!refused.empty())
+        ProcessMessage->setText(QString::fromLocal8Bit(refused.c_str()));
+}
+
+void ProcessPage::showLeftJournals() {
+    const std::vector<std::string> journals = Commands.LeftJournals();
+    QString text;
+    if (!journals.empty())
+        text =
+            QString(journals.size() == 1 ? "A run journal left behind by a run that did not end: "
+                                         : "%1 run journals left behind by runs that did not "
+                                           "end: ")
+                .arg(journals.size());
+    for (size_t i = 0; i < journals.size(); ++i)
+        text += (i == 0 ? "" : ", ") + QFile::decodeName(journals[i].c_str());
+    JournalsLabel->setText(text);
+    JournalsLabel->setVisible(!journals.empty());
+    RecoverButton->setVisible(!journals.empty());
+}
+
+void ProcessPage::recover() {
+    QString text;
+    for (const JournalRecovery& recovery : Commands.RecoverJournals()) {
+        const std::string line =
+            recovery.ResultFile.empty()
+                ? recovery.Problem
+                : std::to_string(recovery.Rows) + " samples recovered into " + recovery.ResultFile;
+        text += (text.isEmpty() ? "" : "\n") + QFile::decodeName(line.c_str());
+    }
+    ProcessMessage->setText(text);
+    showLeftJournals();
 }
 
 void ProcessPage::showProgress() {
@@ -85,4 +138,6 @@ void ProcessPage::showProcessNotice() {
     ShownProcessNotice = ProcessNotice.Serial;
     // File names are in the local 8-bit encoding.
     ProcessMessage->setText(QString::fromLocal8Bit(ProcessNotice.Text.c_str()));
+    // A run that ended without its result file leaves its journal.
+    showLeftJournals();
 }

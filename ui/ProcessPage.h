@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "records/RunKind.h"
+
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -27,12 +29,20 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     // The processes' latest notice (a result file lost or renamed), below the other controls.
     QLabel* ProcessMessage = nullptr;
+    // The run journals a killed run left behind, and the button that makes result files of them.
+    QLabel* JournalsLabel = nullptr;
+    QPushButton* RecoverButton = nullptr;
 
     // The Progress variable on the bar.
     void showProgress();
     // Shows ProcessNotice when a new one was posted.
     void showProcessNotice();
+    // Lists the run journals left behind; the Recover button shows only while there are some.
+    void showLeftJournals();
 
 private:
+    void startMeasurement(RunKind run);
+    void recover();
+
     uint32_t ShownProcessNotice = 0;
 };

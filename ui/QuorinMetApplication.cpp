@@ -1,6 +1,9 @@
 // The application object with the error box around every event.
 #include "ui/QuorinMetApplication.h"
 
+#include "control/SafeStop.h"
+#include "process/RunEvents.h"
+#include "records/QuorinMetDevice.h"
 #include "ui/ErrorBox.h"
 
 QuorinMetApplication::QuorinMetApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -9,6 +12,10 @@ QuorinMetApplication::QuorinMetApplication(int& argc, char** argv) : QApplicatio
 
 bool QuorinMetApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
-    runShowingErrors([&] { handled = QApplication::notify(receiver, event); });
+    // A run does not go on behind an error it may have left half done: it ends, keeping its
+    // samples in its result file, and the heater is taken down.
+    if (!runShowingErrors([&] { handled = QApplication::notify(receiver, event); }) &&
+        runOfState(QuorinMetDevice.HighState))
+        SafeStop.begin(RunEnd::Stopped, "an error ended it", true);
     return handled;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::array<int, 3> kCloseSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::array<int, 4> kCloseSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 int PipeRead = -1;
 int PipeWrite = -1;
@@ -48,6 +48,8 @@ SignalCloser::SignalCloser(QWidget* window) : Window(window) {
     Notifier = new QSocketNotifier(PipeRead, QSocketNotifier::Read, this);
     connect(Notifier, &QSocketNotifier::activated, this, &SignalCloser::closeWindow);
     setHandlers(onSignal);
+    // A write into a pipe nobody reads fails where it is made; it does not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 SignalCloser::~SignalCloser() {

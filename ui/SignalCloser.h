@@ -1,4 +1,4 @@
-// Closes the main window as the operator would when SIGTERM, SIGINT or SIGHUP arrives.
+// Closes the main window as the operator would when SIGTERM, SIGINT, SIGHUP or SIGQUIT arrives.
 #pragma once
 
 #include <QObject>

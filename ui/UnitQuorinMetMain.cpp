@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "control/Commands.h"
+#include "control/SafeStop.h"
 #include "platform/TickCount.h"
 #include "records/Settings.h"
 #include "ui/AboutPage.h"
@@ -183,6 +184,13 @@ void TForm1::openTrafficMonitor() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     Timer1->stop();
+    // The heater is not left at a run's current when the program goes: a run ends keeping its
+    // samples, and the cycle runs on here (at most a second) until the instrument has the safe
+    // set point.
+    if (const std::string failure =
+            stopSafelyBeforeExit(RunEnd::Stopped, "the window was closed", true);
+        !failure.empty())
+        std::fprintf(stderr, "quorinmet: %s\n", failure.c_str());
     PlotPage1->saveState();
     // The window closes even when the settings cannot be written: the command reports it.
     Commands.Close();

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "control/RunSnapshot.h"
+#include "control/RunRecorder.h"
 #include "platform/FileLocations.h"
 #include "platform/FileSizeSignal.h"
 #include "store/SettingsFile.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const std::string settingsInUse = OpenSettingsFile();
     if (!settingsInUse.empty())
         std::fprintf(stderr, "%s\n", settingsInUse.c_str());
-    const RunSnapshot snapshots;
+    const RunRecorder recorder;
 
     TForm1 window;
     const SignalCloser closer(&window);

@@ -16,6 +16,7 @@
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
 #include "store/SettingsFile.h"
+#include "tests/control/AnsweringLink.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -85,8 +86,9 @@ TEST_F(CommandsTest, StopStopsTheLowLevelAndIdlesTheHighLevelMachine) {
 struct MeasurementCase {
     int32_t ShownLow;
     int32_t ShownHigh;
+    bool Answering;  // the instrument sent a line within the last second
     RunKind Which;
-    bool Started;
+    const char* Refusal;  // empty when the run starts
     int32_t HighState;
 };
 
@@ -105,19 +107,23 @@ TEST_P(MeasurementCommand, StartsOnlyWhileBothMirroredStatesAreIdle) {
     // The live states do not count: a Start pressed just before does not block the button.
     QuorinMetDevice.LowState = kLowStop;
     QuorinMetDevice.HighState = 5;
-    EXPECT_EQ(Commands.StartMeasurement(c.Which), c.Started);
+    const AnsweringLink link(c.Answering);
+    EXPECT_EQ(Commands.StartMeasurement(c.Which), c.Refusal);
     EXPECT_EQ(QuorinMetDevice.HighState, c.HighState);
     EXPECT_EQ(QuorinMetDevice.LowState, kLowStop);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, MeasurementCommand,
-    ::testing::Values(MeasurementCase{0, 0, RunKind::AmbientRes, true, kHighAmbientRes},
-                      MeasurementCase{0, 0, RunKind::CurrentVoltage, true, kHighCvStart},
-                      MeasurementCase{0, 0, RunKind::Transient, true, kHighTransient},
-                      MeasurementCase{16, 0, RunKind::AmbientRes, false, 5},
-                      MeasurementCase{0, 17, RunKind::CurrentVoltage, false, 5},
-                      MeasurementCase{64, 96, RunKind::Transient, false, 5}));
+    ::testing::Values(
+        MeasurementCase{0, 0, true, RunKind::AmbientRes, "", kHighAmbientRes},
+        MeasurementCase{0, 0, true, RunKind::CurrentVoltage, "", kHighCvStart},
+        MeasurementCase{0, 0, true, RunKind::Transient, "", kHighTransient},
+        MeasurementCase{16, 0, true, RunKind::AmbientRes, "a process is still running", 5},
+        MeasurementCase{0, 17, true, RunKind::CurrentVoltage, "a process is still running", 5},
+        MeasurementCase{64, 96, true, RunKind::Transient, "a process is still running", 5},
+        MeasurementCase{0, 0, false, RunKind::CurrentVoltage,
+                        "the instrument does not answer: no measurement is started", 5}));
 
 TEST_F(CommandsTest, ApplyTakesShowsAndWritesTheSettings) {
     const std::string path = Folder.file("quorinmet.ini");

@@ -1,16 +1,22 @@
 // The controller cycle: start-up, watchdog, hold-offs, grid follow-up, mirroring and panel choice.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "control/Commands.h"
 #include "control/Controller.h"
 #include "model/VariableTable.h"
 #include "platform/LocalClock.h"
+#include "platform/WriteError.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
+#include "store/SettingsFile.h"
+#include "tests/platform/TempFolder.h"
 
 namespace {
 
@@ -94,7 +100,6 @@ TEST_F(ControllerCycle, FirstTickStartsUpOnThePortNumber) {
     EXPECT_EQ(log.count("header"), 2) << "port change start-up, then the watchdog's restart";
     EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff) << "the port could not be opened";
     EXPECT_EQ(Controller.WatchdogRestarts, 1);
-    EXPECT_EQ(Controller.SilentRestarts, 0) << "a port that does not open is not silence";
 }
 
 TEST_F(ControllerCycle, AHungUpDeviceRestartsAtOnceAndIsNotSilence) {
@@ -105,7 +110,6 @@ TEST_F(ControllerCycle, AHungUpDeviceRestartsAtOnceAndIsNotSilence) {
     Tick();
     EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff);
     EXPECT_EQ(Controller.WatchdogRestarts, restartsBefore + 1);
-    EXPECT_EQ(Controller.SilentRestarts, 0) << "the instrument did not go quiet: the line went";
 }
 
 TEST_F(ControllerCycle, WatchdogFiresAboveOneHundredUnansweredMessages) {
@@ -118,14 +122,15 @@ TEST_F(ControllerCycle, WatchdogFiresAboveOneHundredUnansweredMessages) {
     startWithOpenPort();
     QuorinMetDevice.TxCount = 101;
     QuorinMetDevice.RxCount = 0;
-    const int32_t silentBefore = Controller.SilentRestarts;
+    const int32_t restartsBefore = Controller.WatchdogRestarts;
+    Controller.DateTimeStamp = 4711;
     Tick();
     EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff);
     EXPECT_EQ(log.count("take settings"), 1);
     EXPECT_EQ(log.count("header"), 1) << "StartUp ran";
     EXPECT_EQ(QuorinMetDevice.TxCount, 0);
-    EXPECT_EQ(Controller.SilentRestarts, silentBefore + 1);
-    EXPECT_EQ(Controller.LastSilentRestart, Controller.DateTimeStamp) << "taken before StartUp";
+    EXPECT_EQ(Controller.WatchdogRestarts, restartsBefore + 1);
+    EXPECT_EQ(Controller.LastRestart, 4711u) << "the stamp of the tick that restarted";
 
     // The difference is taken in 32 bits: counters that wrapped still compare right.
     startWithOpenPort();
@@ -133,6 +138,54 @@ TEST_F(ControllerCycle, WatchdogFiresAboveOneHundredUnansweredMessages) {
     QuorinMetDevice.RxCount = INT32_MAX;
     Tick();
     EXPECT_EQ(Controller.LinkHoldOff, 0) << "difference 51";
+}
+
+// Every restart writes the settings, every 2 s while no device is there: a file that cannot be
+// written is told once until a write succeeds again, and the link is restarted all the same.
+TEST_F(ControllerCycle, ARefusedSettingsWriteIsToldOnceAndTheRestartGoesOn) {
+    const TempFolder folder;
+    const std::string path = folder.file("quorinmet.ini");
+    QuorinMetVars.Open(path, "quorinmet");
+    Settings.ComPortNo = 0;  // no device: the watchdog restarts every 2 s
+    std::vector<std::string> reported;
+    Commands.ReportError = [&](const std::string& message) { reported.push_back(message); };
+    const auto tickFor = [](int ms) {
+        for (int elapsed = 0; elapsed < ms; elapsed += kTickInterval)
+            Tick();
+    };
+
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);  // a folder where the file belongs
+    tickFor(10000);
+    EXPECT_EQ(reported, std::vector<std::string>{"Unable to write to " + path +
+                                                 ": a folder, not a regular file"});
+    EXPECT_GE(Controller.WatchdogRestarts, 5);
+    EXPECT_EQ(log.count("header"), Controller.WatchdogRestarts + 1)
+        << "every restart reopened the port (and the first tick's start-up)";
+
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+    tickFor(2100);
+    EXPECT_NE(readBytes(path).find("ComPortNo=0"), std::string::npos);
+    EXPECT_EQ(reported.size(), 1u);
+
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    tickFor(2100);
+    EXPECT_EQ(reported.size(), 2u) << "refused again after a write succeeded: told again";
+
+    // Without a receiver the error reaches the caller, after the restart.
+    Commands.ReportError = nullptr;
+    Controller.SettingsRefusalReported = false;
+    const int startUps = log.count("header");
+    bool thrown = false;
+    for (int elapsed = 0; elapsed < 2100 && !thrown; elapsed += kTickInterval) {
+        try {
+            Tick();
+        } catch (const platform::WriteError&) {
+            thrown = true;
+        }
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(log.count("header"), startUps + 1);
 }
 
 TEST_F(ControllerCycle, NothingAfterTheWatchdogRunsInItsTick) {

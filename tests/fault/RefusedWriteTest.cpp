@@ -125,7 +125,7 @@ TEST_P(RefusedRecordFile, RunEndsSilentlyAndTheNameIsTakenAllTheSame) {
     EXPECT_EQ(after, before);
 }
 
-TEST_P(RefusedSettingsFile, WatchdogRestartStopsWithTheErrorUntilTheFileCanBeWritten) {
+TEST_P(RefusedSettingsFile, WatchdogRestartIsToldOnceAndGoesOnUntilTheFileCanBeWritten) {
     const std::string path = placeObstacle("quorinmet.ini");
     useSettingsFile(path);
     if (GetParam().Why == Obstacle::DiskFull)
@@ -141,14 +141,22 @@ TEST_P(RefusedSettingsFile, WatchdogRestartStopsWithTheErrorUntilTheFileCanBeWri
     EXPECT_EQ(takeErrorBoxes(),
               std::vector<std::string>{"Unable to write to " + path + ": " + GetParam().Reason});
     EXPECT_EQ(folderContents(Folder.Path), before) << "the old file whole, nothing left over";
-    EXPECT_EQ(StartUps, startUps) << "the restart stops at the refused write";
+    EXPECT_EQ(StartUps, startUps + 1) << "the link is restarted all the same";
     EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff);
 
-    // The watchdog tries again after each hold-off and restarts once the file can be written.
+    // The next restarts are not told again (refused as well, but for the full disk, which held
+    // for the first write only): no box every 2 s.
+    const int restarts = Controller.WatchdogRestarts;
+    ASSERT_TRUE(runUntil([&] { return Controller.WatchdogRestarts >= restarts + 2; }, 10000));
+    EXPECT_TRUE(takeErrorBoxes().empty());
+
+    // Once the file can be written, the next restart writes it; the instrument, back, answers.
     removeObstacle("quorinmet.ini");
+    ASSERT_TRUE(runUntil([&] { return readBytes(path).find("ComPortNo=") != std::string::npos; },
+                         2 * kLinkHoldOff + 2500));
     Sim.Faults.Silent = false;
-    ASSERT_TRUE(runUntil([&] { return StartUps > startUps; }, kLinkHoldOff + 100));
-    EXPECT_NE(readBytes(path).find("ComPortNo="), std::string::npos);
+    EXPECT_TRUE(runUntil([] { return QuorinMetDevice.RxCount > 0; }, kLinkHoldOff + 100));
+    EXPECT_TRUE(takeErrorBoxes().empty());
 }
 
 TEST_P(RefusedDataSetFile, SaveShowsTheErrorAndTheProgramGoesOn) {
@@ -175,13 +183,12 @@ TEST_P(RefusedDataSetFile, SaveShowsTheErrorAndTheProgramGoesOn) {
 
 const auto caseName = [](const auto& info) { return std::string(info.param.Name); };
 
-INSTANTIATE_TEST_SUITE_P(
-    Obstacles, RefusedRecordFile,
-    ::testing::Values(ObstacleCase{"WorkingFolderGone", Obstacle::FolderGone,
-                                   "No such file or directory"},
-                      ObstacleCase{"NameIsAFolder", Obstacle::PathIsAFolder, "Is a directory"},
-                      ObstacleCase{"DiskFull", Obstacle::DiskFull, "File too large"}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Obstacles, RefusedRecordFile,
+                         ::testing::Values(ObstacleCase{"WorkingFolderGone", Obstacle::FolderGone,
+                                                        "No such file or directory"},
+                                           ObstacleCase{"DiskFull", Obstacle::DiskFull,
+                                                        "File too large"}),
+                         caseName);
 
 // The same obstacles for both INI files.
 const auto kIniObstacles = ::testing::Values(

@@ -2,10 +2,12 @@
 // at once without a file and with its progress back at 0.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FaultRun.h"
 #include "process/LowLevelProcess.h"
 #include "process/ProcessStates.h"
+#include "process/RunEvents.h"
 
 namespace {
 
@@ -42,17 +44,21 @@ TEST_P(SilentDuringTransient, MeasDataFailsAndTheSeriesEndsWithoutAFile) {
         10000));
     EXPECT_EQ(Variables.Progress.Value, c.ProgressBefore);
 
+    std::vector<RunEnd> ends;
+    const int watcher = RunEvents.Add([&ends](const RunEvent& event) {
+        if (event.Type == RunEventType::Ended)
+            ends.push_back(event.End);
+    });
     Sim.Faults.Silent = true;
-    bool measDataFailed = false;
-    // MEAS DATA waits at most 1000 ms for its replies and the series ends in the step after;
-    // replies already on their way may still complete one more point first.
+    // MEAS DATA waits at most 1000 ms for its replies, and a run whose instrument sends nothing
+    // for a second ends; replies already on their way may still complete one more point first.
     ASSERT_TRUE(runUntil(
         [&] {
-            measDataFailed |= QuorinMetDevice.LowState == kLowStop;
             return QuorinMetDevice.HighState == kHighIdle && QuorinMetDevice.LowState == kLowIdle;
         },
         2 * kMeasDataTimeout + 5 * kTickInterval));
-    EXPECT_TRUE(measDataFailed) << "MEAS DATA timed out into STOP";
+    RunEvents.Remove(watcher);
+    EXPECT_EQ(ends, std::vector<RunEnd>{RunEnd::Silent}) << "the series ends as silent, once";
     EXPECT_EQ(QuorinMetDevice.TransientPoints, 0);
     EXPECT_EQ(QuorinMetDevice.PendingValues, 0);
     EXPECT_EQ(Variables.Progress.Value, 0.0f);

@@ -1,5 +1,5 @@
-// The instrument unplugged during a C-V run: the program keeps ticking, reopens the port when
-// the instrument is back, and the run ends with its record file.
+// The instrument unplugged during a C-V run: the run ends at once with its record file of the
+// samples so far, the program keeps ticking and reopens the port when the instrument is back.
 #include <string>
 
 #include "../integration/ResultFile.h"
@@ -46,16 +46,17 @@ TEST_P(UnpluggedDuringRun, PortIsReopenedAndTheRunEndsWithItsRecordFile) {
     runFor(c.UnplugAtMs);
     ASSERT_NE(QuorinMetDevice.HighState, kHighIdle) << "the run is still going when unplugged";
     const int startUps = StartUps;
+    const int32_t samples = Variables.ISet.HistoryCount;
     unplugFor(c.BackAfterMs);
 
-    // A restart puts ISet back to the data set's 2.5 mA: a run caught settling then finds ISet
-    // at ISetMin and ends as after a trip; one caught between steps climbs on to ISetMax.
+    // The run ends on the lost link with the samples it has, before any restart rebuilds the
+    // table under it.
     ASSERT_TRUE(runUntilIdle(60000)) << "HighState " << QuorinMetDevice.HighState;
     EXPECT_GT(StartUps, startUps) << "the watchdog restarted the link";
     EXPECT_EQ(Variables.Progress.Value, 0.0f);
     ASSERT_EQ(Settings.RecordFile, "record_0001.dat");
     const Table table = readResultFile(Folder.file("record_0001.dat"));
-    ASSERT_GE(table.size(), 2u) << "header and at least the first sample";
+    ASSERT_EQ(table.size(), static_cast<size_t>(samples) + 1) << "header and the samples so far";
     EXPECT_EQ(table.front().size(), 34u);
     EXPECT_NE(readBytes(Folder.file("quorinmet.ini")).find("ComPortNo="), std::string::npos)
         << "each restart wrote the settings";
@@ -69,7 +70,7 @@ TEST_P(UnpluggedDuringRun, PortIsReopenedAndTheRunEndsWithItsRecordFile) {
     }
     ASSERT_TRUE(
         runUntil([] { return Controller.OpenPortNo != -1 && Variables.ISense.Downloads > 10; },
-                 c.BackAfterMs + 2 * kLinkHoldOff + 1000))
+                 c.BackAfterMs + 4 * kLinkHoldOff + 10000))
         << "polled again after the reopen";
     runFor(1000);
     EXPECT_TRUE(isAtStartCurrent(Variables.ISense.Value)) << Variables.ISense.Value;

@@ -31,9 +31,9 @@ protected:
 TEST_F(CommandsRun, CurrentVoltageRunWritesARecordFile) {
     setValue("Settling", 0.5);
     setValue("ISetMax", 10.0);
-    ASSERT_TRUE(Commands.StartMeasurement(RunKind::CurrentVoltage));
+    ASSERT_EQ(Commands.StartMeasurement(RunKind::CurrentVoltage), "");
     ASSERT_TRUE(runUntil([] { return Controller.ShownHighState != 0; }, 1000));
-    EXPECT_FALSE(Commands.StartMeasurement(RunKind::Transient))
+    EXPECT_EQ(Commands.StartMeasurement(RunKind::Transient), "a process is still running")
         << "a second measurement waits until both machines are shown idle";
 
     ASSERT_TRUE(runUntilIdle(30000));
@@ -57,7 +57,7 @@ TEST_F(CommandsRun, CurrentVoltageRunWritesARecordFile) {
 TEST_F(CommandsRun, StopEndsARunAndTakesTheCurrentDown) {
     setValue("Settling", 0.5);
     setValue("ISetMax", 20.0);
-    ASSERT_TRUE(Commands.StartMeasurement(RunKind::CurrentVoltage));
+    ASSERT_EQ(Commands.StartMeasurement(RunKind::CurrentVoltage), "");
     ASSERT_TRUE(runUntil([] { return Variables.ISense.Value > 6.0f; }, 20000));
 
     Commands.Stop();
@@ -66,7 +66,7 @@ TEST_F(CommandsRun, StopEndsARunAndTakesTheCurrentDown) {
     EXPECT_GE(count("ISet=0"), 1) << "STOP takes the current to 0 on the wire";
     runFor(1000);
     EXPECT_NEAR(Variables.ISense.Value, 2.5f, 0.2f) << "back at ISetMin";
-    EXPECT_TRUE(Commands.StartMeasurement(RunKind::AmbientRes)) << "idle again";
+    EXPECT_EQ(Commands.StartMeasurement(RunKind::AmbientRes), "") << "idle again";
 }
 
 }  // namespace

@@ -225,6 +225,10 @@ TEST(SimulatorOptionsTest, ReadsEveryOption) {
                           "2.5",
                           "--reopen-after",
                           "0.75",
+                          "--silent-after",
+                          "3",
+                          "--silent-for",
+                          "1.5",
                           "--flood",
                           "--trace",
                           "/tmp/wire.trace"};
@@ -244,6 +248,8 @@ TEST(SimulatorOptionsTest, ReadsEveryOption) {
     EXPECT_TRUE(options.Faults.CrLf);
     EXPECT_EQ(options.Faults.UnplugAfterMs, 2500u);
     EXPECT_EQ(options.Faults.ReopenAfterMs, 750u);
+    EXPECT_EQ(options.Faults.SilentAfterMs, 3000u);
+    EXPECT_EQ(options.Faults.SilentForMs, 1500u);
     EXPECT_TRUE(options.Flood);
     EXPECT_EQ(options.TracePath, "/tmp/wire.trace");
 }
@@ -269,6 +275,11 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadOptions,
                                            std::vector<const char*>{"--drop-rate", "1.5"},
                                            std::vector<const char*>{"--garbage-rate", "-0.1"},
                                            std::vector<const char*>{"--unplug-after", "abc"},
+                                           std::vector<const char*>{"--duration", "0x10"},
+                                           std::vector<const char*>{"--silent-for", " 1"},
+                                           std::vector<const char*>{"--silent-for", "-1"},
+                                           std::vector<const char*>{"--silent-for", "1e9"},
+                                           std::vector<const char*>{"--silent-after", "2"},
                                            std::vector<const char*>{"--dir", ""}));
 
 // ---- Protocol ----------------------------------------------------------------------------
@@ -561,6 +572,58 @@ TEST_F(SimulatorTest, SilentAnswersNothingButStillObeys) {
     Simulator.Faults.Silent = false;
     send("ISet?\r");
     EXPECT_EQ(linesUntil("ISet="), std::vector<std::string>{"ISet=777"});
+}
+
+// The instrument hangs for a while mid-run and comes back: a measurement stream stops for the
+// period and goes on after it; what the host sent meanwhile took effect unanswered.
+TEST_F(SimulatorTest, SilentPeriodStopsTheLinesOnceForItsTimeThenTheyComeBack) {
+    constexpr uint32_t kAfterMs = 2000;
+    constexpr uint32_t kForMs = 3000;
+    Simulator.Faults.SilentAfterMs = kAfterMs;
+    Simulator.Faults.SilentForMs = kForMs;
+    advance(5000);  // the period counts from the host's first line, not from the open
+    writeVariable("LoopQueryTime", 20000);
+    send("MeasData?\r");
+    awaitConsumed(2);
+
+    // The block times (ms since the request) of the stream lines that come before the answer
+    // to a query of name; every line before that answer belongs to the stream.
+    const auto blockTimesBefore = [this](const std::string& name) {
+        send(name + "?\r");
+        std::vector<std::string> lines = linesUntil(name + "=");
+        std::vector<int32_t> times;
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::string line = lines[i];
+            const std::string lineName = line.substr(0, line.find('='));
+            EXPECT_NE(std::find(kTransientNames.begin(), kTransientNames.end(), lineName),
+                      kTransientNames.end())
+                << line;
+            if (lineName == "Time")
+                times.push_back(rawOf(line, "Time"));
+        }
+        return times;
+    };
+    advance(kAfterMs - kStepMs);
+    const std::vector<int32_t> before = blockTimesBefore("GenFreq");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back(), static_cast<int32_t>(kAfterMs - kStreamBlockIntervalMs));
+
+    advance(kStepMs);
+    send("ISet=777\rISet?\rFoo?\r");
+    awaitConsumed(6);
+    advance(kForMs);
+    const std::vector<int32_t> after = blockTimesBefore("DemodFreq");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), static_cast<int32_t>(kAfterMs + kForMs))
+        << "no block of the silent period, and the first one at its end";
+    EXPECT_EQ(query("ISet"), 777);
+
+    // Once: the stream goes on without a gap.
+    constexpr uint32_t kLaterMs = 2 * (kAfterMs + kForMs);
+    advance(kLaterMs);
+    const std::vector<int32_t> later = blockTimesBefore("GenFreq");
+    EXPECT_EQ(later.size(), kLaterMs / kStreamBlockIntervalMs);
+    EXPECT_EQ(later.back(), static_cast<int32_t>(kAfterMs + kForMs + kLaterMs));
 }
 
 TEST_F(SimulatorTest, CrLfEndsEveryLineWithCrAndLf) {

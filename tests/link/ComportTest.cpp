@@ -421,67 +421,57 @@ TEST_F(ComportTest, SecondOpenFailsUntilTheFirstIsGone) {
     EXPECT_EQ(thirdNo, Link.PortNo);
 }
 
-// Another program holding the device, by either means, keeps the port closed (also for root).
-struct HolderCase {
-    const char* name;
-    bool useFlock;
+// How another program holds the device.
+enum class Hold {
+    Plain,     // opened without a lock (a terminal program, a modem manager probing it)
+    Terminal,  // as its session's controlling terminal (a login line)
+    Locked,    // with flock
+    Marked,    // with the exclusive mark TIOCEXCL
+    Port,      // as this program does (flock and the mark), and is then killed
+    OtherEnd,  // the master and a slave descriptor, as the simulator does
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const HolderCase& c, std::ostream* os) {
-    *os << c.name;
-}
+struct HolderCase {
+    const char* name;
+    Hold how;
+    PortOpenReason reason;  // what the port says while the holder runs
+    const char* words;      // a part of the text the operator reads
+};
 
-class ComportForeignHolderTest : public ComportTest,
-                                 public ::testing::WithParamInterface<HolderCase> {};
-
-TEST_P(ComportForeignHolderTest, BlocksTheOpen) {
-    const int holder = open(Pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    if (GetParam().useFlock) {
-        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-    } else {
-        ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
-    }
-    int32_t portNo = 0;
-    auto port = openPort(portNo);
-    EXPECT_EQ(portNo, -1);
-    EXPECT_FALSE(port->present());
-
-    if (!GetParam().useFlock)
-        ioctl(holder, TIOCNXCL);
-    close(holder);
-    port = openPort(portNo);
-    EXPECT_TRUE(port->present());
-}
-
-INSTANTIATE_TEST_SUITE_P(Means, ComportForeignHolderTest,
-                         ::testing::Values(HolderCase{"Flock", true},
-                                           HolderCase{"ExclusiveFlag", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Another program that opened the device before us without any lock (a terminal program, a
-// modem manager probing it): both would read parts of the same bytes.
-class ComportOtherProgramTest : public ComportTest {
+class ComportOtherProgramTest : public ComportTest,
+                                public ::testing::WithParamInterface<HolderCase> {
 protected:
-    // Starts a child that holds the slave, as a session's terminal when asked; its pid.
-    pid_t startHolder(bool asTerminal) {
+    // Starts a child that holds the slave; its pid, or -1.
+    pid_t startHolder(Hold how) {
         int ready[2];
         if (pipe(ready) != 0)
             return -1;
         const pid_t child = fork();
         if (child == 0) {
             // Only what a foreign program would have: not the test's master or slave.
-            close(Pty.Master);
-            close(Pty.Slave);
-            if (asTerminal)
+            if (how != Hold::OtherEnd) {
+                close(Pty.Master);
+                close(Pty.Slave);
+            }
+            if (how == Hold::Terminal)
                 setsid();
-            const int fd = open(Pty.SlavePath.c_str(), asTerminal ? O_RDWR : O_RDWR | O_NOCTTY);
-            if (asTerminal) {
-                ioctl(fd, TIOCSCTTY, 0);
+            int fd =
+                open(Pty.SlavePath.c_str(), how == Hold::Terminal ? O_RDWR : O_RDWR | O_NOCTTY);
+            bool held = fd >= 0;
+            if (how == Hold::Terminal) {
+                held = held && ioctl(fd, TIOCSCTTY, 0) == 0;
                 close(fd);  // the terminal stays the session's without a descriptor
             }
-            const char byte = fd >= 0 ? 1 : 0;
+            if (how == Hold::Locked)
+                held = held && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (how == Hold::Marked)
+                held = held && ioctl(fd, TIOCEXCL) == 0;
+            int32_t portNo = Link.PortNo;
+            const std::optional<comport> port =
+                how == Hold::Port ? std::make_optional<comport>(portNo, kBaud, 8, 0, 0)
+                                  : std::nullopt;
+            held = held && (!port || port->present());
+            const char byte = held ? 1 : 0;
             [[maybe_unused]] const ssize_t written = write(ready[1], &byte, 1);
             pause();
             _exit(0);
@@ -499,30 +489,59 @@ protected:
     }
 };
 
-TEST_F(ComportOtherProgramTest, HolderWithoutALockIsRefusedByName) {
-    for (const bool asTerminal : {false, true}) {
-        SCOPED_TRACE(asTerminal ? "controlling terminal" : "plain holder");
-        const pid_t child = startHolder(asTerminal);
-        ASSERT_GT(child, 0);
-        int32_t portNo = 0;
-        auto port = openPort(portNo);
-        EXPECT_EQ(portNo, -1);
-        EXPECT_FALSE(port->present());
-        EXPECT_EQ(port->OpenFailure.Reason,
-                  asTerminal ? PortOpenReason::ControllingTerminal : PortOpenReason::HeldByOther);
-        ASSERT_EQ(port->OpenFailure.Holders.size(), 1u);
-        EXPECT_EQ(port->OpenFailure.Holders[0].Pid, child);
-        EXPECT_FALSE(port->OpenFailure.Holders[0].Name.empty());
-        const std::string text = openFailureText(port->OpenFailure);
-        EXPECT_NE(text.find("(pid " + std::to_string(child) + ")"), std::string::npos) << text;
-        EXPECT_NE(text.find(Pty.SlavePath), std::string::npos) << text;
+TEST_P(ComportOtherProgramTest, RefusedWhileHeldAndFreeOnceItHasEnded) {
+    const HolderCase& c = GetParam();
+    const pid_t child = startHolder(c.how);
+    ASSERT_GT(child, 0);
+    int32_t portNo = 0;
+    auto port = openPort(portNo);
+    EXPECT_EQ(port->OpenFailure.Reason, c.reason) << openFailureText(port->OpenFailure);
+    const std::string text = openFailureText(port->OpenFailure);
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    if (c.reason == PortOpenReason::Opened) {
+        EXPECT_TRUE(port->present());
+        port.reset();
         stopHolder(child);
+        return;
+    }
+    EXPECT_EQ(portNo, -1);
+    EXPECT_FALSE(port->present());
+    ASSERT_EQ(port->OpenFailure.Holders.size(), 1u) << text;
+    EXPECT_EQ(port->OpenFailure.Holders[0].Pid, child);
+    EXPECT_FALSE(port->OpenFailure.Holders[0].Name.empty());
+    EXPECT_NE(text.find("(pid " + std::to_string(child) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find(Pty.SlavePath), std::string::npos) << text;
+    stopHolder(child);
 
-        port = openPort(portNo);
-        EXPECT_TRUE(port->present()) << "free once the other program has ended";
-        EXPECT_EQ(port->OpenFailure.Reason, PortOpenReason::Opened);
+    // A killed holder's exclusive mark outlives it, since the pseudo-terminal lives on with
+    // its master; with nobody holding the device any more it is cleared, and said so.
+    const bool markLeft = Pty.exclusiveFlag() == 1;
+    EXPECT_EQ(markLeft, c.how == Hold::Marked || c.how == Hold::Port);
+    testing::internal::CaptureStderr();
+    port = openPort(portNo);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(port->present()) << "free once the other program has ended";
+    EXPECT_EQ(port->OpenFailure.Reason, PortOpenReason::Opened);
+    if (markLeft) {
+        EXPECT_NE(said.find(Pty.SlavePath + " was marked for exclusive use by no running program"),
+                  std::string::npos)
+            << said;
+    } else {
+        EXPECT_EQ(said, "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, ComportOtherProgramTest,
+    ::testing::Values(
+        HolderCase{"Plain", Hold::Plain, PortOpenReason::HeldByOther, "without a lock"},
+        HolderCase{"Terminal", Hold::Terminal, PortOpenReason::ControllingTerminal,
+                   "the controlling terminal of"},
+        HolderCase{"Locked", Hold::Locked, PortOpenReason::InUse, "holds it locked"},
+        HolderCase{"Marked", Hold::Marked, PortOpenReason::InUse, "holds it locked"},
+        HolderCase{"KilledPort", Hold::Port, PortOpenReason::InUse, "holds it locked"},
+        HolderCase{"OtherEndIsNoRival", Hold::OtherEnd, PortOpenReason::Opened, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DeviceSettingsCase {
     const char* name;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -73,6 +74,29 @@ TEST(NumberText, DecimalStopsAtTheFirstMisfit) {
     const char* end = nullptr;
     platform::parseDecimal(text, &end);
     EXPECT_EQ(end, text);
+}
+
+TEST(NumberText, WholeDecimalTakesOnlyTheNumberAndNothingElse) {
+    const struct {
+        const char* text;
+        bool number;
+        double value;
+    } cases[] = {
+        {"2.5", true, 2.5},    {"-5", true, -5.0},    {"+.5", true, 0.5}, {"5.", true, 5.0},
+        {"1e3", true, 1000.0}, {"1e-999", true, 0.0}, {"", false, 0},     {" 1", false, 0},
+        {"\t1", false, 0},     {"1 ", false, 0},      {"0x10", false, 0}, {"0X1p4", false, 0},
+        {"inf", false, 0},     {"-nan", false, 0},    {"2,5", false, 0},  {".", false, 0},
+        {"-", false, 0},       {"1e", false, 0},      {"+-1", false, 0},  {"12.5 mA", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -1;
+        EXPECT_EQ(platform::parseWholeDecimal(c.text, value), c.number) << c.text;
+        EXPECT_EQ(value, c.number ? c.value : -1) << c.text;
+    }
+    // Beyond the double range it is still a number, an infinite one the caller turns down.
+    double huge = 0;
+    EXPECT_TRUE(platform::parseWholeDecimal("1e999", huge));
+    EXPECT_TRUE(std::isinf(huge));
 }
 
 struct FormatCase {

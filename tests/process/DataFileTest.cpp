@@ -237,15 +237,20 @@ TEST_F(DataFileTest, ClearAllHistoryKeepsTheSamplesInMemory) {
     EXPECT_EQ(Variables.ISet.History[0], first);
 }
 
-TEST_F(DataFileTest, AnUncreatableGeneratedFileStillChangesTheSettings) {
-    // A folder of that name: creating the file fails even for root.
+// Whatever stands at a generated name or at its snapshot's name stays; the index moves on.
+TEST_F(DataFileTest, AnythingAtTheGeneratedNameOrItsSnapshotsNameIsPassedOver) {
     ASSERT_TRUE(std::filesystem::create_directory("record_0001_12345.dat"));
+    writeBytes("record_0002_12345.dsf", "somebody's table");
+    ASSERT_EQ(symlink("nowhere", "record_0003_12345.dat"), 0);
     pushDefaultSamples();
-    WriteDataFile(d, "", 0, 12345);
-    EXPECT_EQ(Settings.RecordIdx, 1);
-    EXPECT_EQ(Settings.RecordDateTime, "12345");
-    EXPECT_EQ(Settings.RecordFile, "record_0001_12345.dat");
+    ASSERT_TRUE(WriteDataFile(d, "", 0, 12345));
+    EXPECT_EQ(Settings.RecordIdx, 4);
+    EXPECT_EQ(Settings.RecordFile, "record_0004_12345.dat");
     EXPECT_TRUE(std::filesystem::is_empty("record_0001_12345.dat"));
+    EXPECT_EQ(readBytes("record_0002_12345.dsf"), "somebody's table");
+    EXPECT_TRUE(std::filesystem::is_symlink("record_0003_12345.dat"));
+    EXPECT_NE(ProcessNotice.Text.find("record_0004_12345.dat"), std::string::npos)
+        << "the operator is told where the file went";
 }
 
 // RecordIdx set back by hand, or by another copy of the program: the measurements already on

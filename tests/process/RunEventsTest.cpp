@@ -143,16 +143,15 @@ const RunCase kRunCases[] = {
          t.finish();
      },
      run(kCv, 3, ended(kCv, RunEnd::Tripped, "record_0001_0.dat"))},
-    {"C-V whose file cannot be created names none",
+    {"C-V whose name is taken by a folder names the next free one",
      [](RunEventsTest& t) {
-         // A folder under the generated name: the open fails, also for root.
          std::filesystem::create_directory("record_0001_0.dat");
          t.v.ISetMax.SetValue(3.0f);
          t.v.DeltaISet.SetValue(3.0f);
          t.d.HighState = kHighCvStart;
          t.finish();
      },
-     run(kCv, 2, ended(kCv, RunEnd::Completed))},
+     run(kCv, 2, ended(kCv, RunEnd::Completed, "record_0002_0.dat"))},
     {"C-V stopped by the operator",
      [](RunEventsTest& t) {
          t.v.DeltaISet.SetValue(10.0f);

@@ -3,8 +3,11 @@
 
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "control/RunOutcome.h"
+#include "control/SafeStop.h"
 #include "link/LinkLines.h"
 #include "link/PortPath.h"
+#include "link/PortUse.h"
 #include "model/VariableTable.h"
 #include "platform/LocalClock.h"
 #include "platform/TickCount.h"
@@ -34,7 +37,10 @@ void resetProgramState() {
     LinkLines = platform::Observers<LinkLine>{};
     LineClock = &platform::monotonicMicroseconds;
     PortDeviceOverride.clear();
+    ConsoleDevices = &activeConsoleDevices;
     RunEvents = platform::Observers<RunEvent>{};
+    RunOutcomes = platform::Observers<RunOutcome>{};
+    SafeStop = CSafeStop{};
     platform::TickSource = &platform::monotonicTickCount;
     platform::LocalNow = &platform::systemLocalNow;
 }

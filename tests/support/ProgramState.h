@@ -5,9 +5,9 @@
 
 // The device record, the variables, the settings values and the settings file binding, the
 // controller (its port closed, its window slots empty), the process machines' scratch and notice,
-// the commands' error receiver, the observer lists, the port device override, the tick source,
-// the line clock and the local clock: all as they are when the program starts. A fixture sets up
-// what it needs on top of this.
+// the commands' error receiver, the observer lists, the port device override, the console list,
+// the tick source, the line clock and the local clock: all as they are when the program starts.
+// A fixture sets up what it needs on top of this.
 void resetProgramState();
 
 // Resets the program-wide state when each test starts and when it has ended, so no test sees

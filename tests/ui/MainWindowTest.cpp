@@ -1,4 +1,7 @@
 // Tests of the main window: layout, Config page, grid write-back, data set files and processes.
+#include <unistd.h>
+
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -15,16 +18,23 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
 #include "UiFixture.h"
+#include "control/RunRecorder.h"
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
+#include "process/DataFile.h"
 #include "process/ProcessNotice.h"
+#include "process/ProcessStates.h"
+#include "process/RunEvents.h"
 #include "rtf/AboutText.h"
 #include "store/SettingsFile.h"
+#include "tests/control/AnsweringLink.h"
 #include "tests/link/PtyDevice.h"
+#include "tests/platform/TempFolder.h"
 #include "ui/AboutPage.h"
 #include "ui/ConfigPage.h"
 #include "ui/DataSetPage.h"
@@ -287,6 +297,7 @@ TEST_P(ProcessButtonTest, ActsOnlyWhileBothShownStatesAreIdle) {
     Controller.ShownLowState = c.ShownLow;
     Controller.ShownHighState = c.ShownHigh;
     QuorinMetDevice.HighState = 5;
+    const AnsweringLink link;
     QPushButton* buttons[] = {Form->Process->Button10, Form->Process->Button11,
                               Form->Process->Button12};
     QTest::mouseClick(buttons[c.Button - 10], Qt::LeftButton);
@@ -299,7 +310,66 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcessButtonCase{0, 0, 12, 112}, ProcessButtonCase{16, 0, 10, 5},
                       ProcessButtonCase{0, 17, 11, 5}, ProcessButtonCase{64, 96, 12, 5}));
 
+// A C-V run of two samples that the operator stops: no result file, its journal kept.
+void stopARunOfTwoSamples() {
+    RunEvent event;
+    event.Run = RunKind::CurrentVoltage;
+    event.Type = RunEventType::Started;
+    RunEvents.Notify(event);
+    event.Type = RunEventType::Sample;
+    for (const float current : {2.5f, 5.0f}) {
+        Variables.ISet.SetValue(current);
+        event.SampleIndex = PushAllHistory(QuorinMetDevice);
+        RunEvents.Notify(event);
+    }
+    event.Type = RunEventType::Ended;
+    event.End = RunEnd::Stopped;
+    RunEvents.Notify(event);
+}
+
+TEST_F(MainWindowTest, ARunsEndIsToldAndItsJournalRecoveredIntoAResultFile) {
+    TempFolder results;
+    TempFolder dataHome;
+    const std::string previousFolder = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(results.Path.c_str()), 0);
+    setenv("XDG_DATA_HOME", dataHome.Path.c_str(), 1);
+    const RunRecorder recorder;
+    Form->Process->showLeftJournals();
+    EXPECT_FALSE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
+
+    stopARunOfTwoSamples();
+    Form->Process->showProcessNotice();
+    Form->StatusBar->refresh(Now += 1000);
+    const QString told = Form->Process->ProcessMessage->text();
+    EXPECT_TRUE(told.startsWith("Current-Voltage Char stopped by the operator. 2 samples kept in " +
+                                QString::fromStdString(results.Path)))
+        << told.toStdString();
+    EXPECT_FALSE(Form->StatusBar->RunFileLabel->text().contains("wrote"));
+    EXPECT_TRUE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
+    EXPECT_TRUE(Form->Process->JournalsLabel->text().contains("record_journal_"));
+
+    QTest::mouseClick(Form->Process->RecoverButton, Qt::LeftButton);
+    EXPECT_TRUE(Form->Process->ProcessMessage->text().contains(
+        "2 samples recovered into " + QString::fromStdString(results.Path)))
+        << Form->Process->ProcessMessage->text().toStdString();
+    EXPECT_FALSE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
+    EXPECT_EQ(readBytes(results.file(Settings.RecordFile)), DataHeaderText(QuorinMetDevice, 0) +
+                                                                DataRowText(QuorinMetDevice, 0, 0) +
+                                                                DataRowText(QuorinMetDevice, 1, 0));
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(chdir(previousFolder.c_str()), 0);
+}
+
+TEST_F(MainWindowTest, ProcessButtonSaysWhyItStartsNothingWhileTheInstrumentIsSilent) {
+    const AnsweringLink link(false);
+    QTest::mouseClick(Form->Process->Button11, Qt::LeftButton);
+    EXPECT_EQ(QuorinMetDevice.HighState, kHighIdle);
+    EXPECT_TRUE(Form->Process->ProcessMessage->text().contains("does not answer"))
+        << Form->Process->ProcessMessage->text().toStdString();
+}
+
 TEST_F(MainWindowTest, ProcessButtonRightAfterStartReplacesTheStartedState) {
+    const AnsweringLink link;
     Form->Process->ComboBox2->setCurrentIndex(2);
     QTest::mouseClick(Form->Process->Button2, Qt::LeftButton);
     ASSERT_EQ(QuorinMetDevice.HighState, 80);
@@ -691,9 +761,56 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
     EXPECT_FALSE(Form->isVisible());
     EXPECT_FALSE(Form->Timer1->isActive());
     EXPECT_EQ(Settings.ActTab, 3);
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(),
-              "Unable to write to " + path + ": No such file or directory");
+    // The close's own write, and the restart's in the ticks the close runs to stop safely: the
+    // restart no longer ends the close before its write (the box shows an equal message once).
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_LE(Errors.size(), 2u);
+    for (const QString& error : Errors)
+        EXPECT_EQ(error.toStdString(),
+                  "Unable to write to " + path + ": No such file or directory");
+}
+
+// A screen reader reads every notice the window shows: the accessible name says which notice it
+// is, the text interface what it says now.
+TEST_F(MainWindowTest, NoticesAreReadableThroughTheAccessibilityInterface) {
+    Settings.ComPortNo = 0;
+    StartUp();
+    Controller.LinkHoldOff = 1000;
+    ProcessNotice.post("Unable to write to /data/record_0001.dat: No space left on device");
+    Form->Timer1Timer();
+    const LinkStatusBar* bar = Form->StatusBar;
+    const ConfigPage* config = Form->Config;
+    const struct {
+        const QLabel* Label;
+        const char* Name;
+    } notices[] = {
+        {Form->Process->ProcessMessage, "Process message"},
+        {Form->Process->JournalsLabel, "Run journals left behind"},
+        {bar->DeviceLabel, "Device"},
+        {bar->StateLabel, "Link state"},
+        {bar->RatesLabel, "Messages per second"},
+        {bar->RestartsLabel, "Watchdog restarts"},
+        {bar->RunFileLabel, "Run file"},
+        {config->LinkReasonLabel, "Link"},
+        {config->SettingsPathLabel, "Settings file"},
+        {config->ResultsFolderLabel, "Results folder"},
+    };
+    for (const auto& notice : notices) {
+        QAccessibleInterface* readable =
+            QAccessible::queryAccessibleInterface(const_cast<QLabel*>(notice.Label));
+        ASSERT_NE(readable, nullptr) << notice.Name;
+        EXPECT_EQ(readable->text(QAccessible::Name), notice.Name);
+        ASSERT_NE(readable->textInterface(), nullptr) << notice.Name;
+        const int length = readable->textInterface()->characterCount();
+        EXPECT_EQ(readable->textInterface()->text(0, length), notice.Label->text()) << notice.Name;
+        EXPECT_EQ(readable->text(QAccessible::Description), notice.Label->text()) << notice.Name;
+    }
+    const QAccessibleInterface* message =
+        QAccessible::queryAccessibleInterface(Form->Process->ProcessMessage);
+    EXPECT_EQ(message->text(QAccessible::Value),
+              "Unable to write to /data/record_0001.dat: No space left on device");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->StateLabel)->text(QAccessible::Value),
+              "link closed");
 }
 
 TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
@@ -741,15 +858,25 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     Form->StatusBar->refresh(900);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), second.SlavePath);
 
-    // The reasons found after the device opened reach the label too.
+    // A link that goes down is told once the state has held for a second, not at the first
+    // glance; the count is the one the status bar shows.
+    Form->StatusBar->refresh(1300);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open") << "open since 300";
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
     const linktest::PortLink console("/dev/console");
     Settings.ComPortNo = console.PortNo;
     StartUp();
-    Form->StatusBar->refresh(1200);
+    Form->StatusBar->refresh(1600);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open");
+    EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
+    Form->StatusBar->refresh(2600);
+    EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text().toStdString(),
               "Link down: COM" + std::to_string(console.PortNo) +
                   " is /dev/console, the system console: not used, to keep commands off the "
                   "console");
+    EXPECT_EQ(Form->StatusBar->RestartsLabel->text().toStdString(),
+              "watchdog restarts: " + std::to_string(Controller.WatchdogRestarts));
 }
 
 }  // namespace

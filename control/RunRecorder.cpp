@@ -1,0 +1,132 @@
+// A run's journal, its snapshot and the telling of its end.
+#include "control/RunRecorder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "control/Controller.h"
+#include "control/RunOutcome.h"
+#include "platform/ExecutablePath.h"
+#include "platform/WriteError.h"
+#include "process/DataFile.h"
+#include "process/ProcessNotice.h"
+#include "process/RunEvents.h"
+#include "records/QuorinMetDevice.h"
+#include "records/Settings.h"
+#include "store/DataSetFile.h"
+
+namespace {
+
+// The rows recorded, as the result file holds them.
+int32_t recordedSamples() {
+    const CQuorinMetDevice& device = QuorinMetDevice;
+    if (device.Count == 0)
+        return 0;
+    const int32_t count = device.Items[0]->HistoryCount;
+    return count < 0 ? 0 : count > kHistorySize ? kHistorySize : count;
+}
+
+std::string joined(const std::string& first, const std::string& second) {
+    if (first.empty())
+        return second;
+    return second.empty() ? first : first + "; " + second;
+}
+
+}  // namespace
+
+RunRecorder::RunRecorder()
+    : Subscription(RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); })) {}
+
+RunRecorder::~RunRecorder() {
+    RunEvents.Remove(Subscription);
+}
+
+void RunRecorder::onRunEvent(const RunEvent& event) {
+    switch (event.Type) {
+        case RunEventType::Started:
+            started(event);
+            break;
+        case RunEventType::Sample:
+            if (event.Run != RunKind::AmbientRes)
+                Journal.append(DataRowText(QuorinMetDevice, event.SampleIndex, JournalSelection));
+            break;
+        case RunEventType::Ended:
+            ended(event);
+            break;
+    }
+}
+
+void RunRecorder::started(const RunEvent& event) {
+    Table.clear();
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
+        Table.push_back(*QuorinMetDevice.Items[i]);
+    NoticeAtStart = ProcessNotice.Serial;
+    // A run that never told its end leaves its samples as a killed one would.
+    Journal.keep();
+    Journal.Problem.clear();
+    if (event.Run == RunKind::AmbientRes)
+        return;
+    JournalSelection = event.Run == RunKind::Transient ? 1 : 0;
+    Journal.open(event.Run, Controller.DateTimeStamp,
+                 DataHeaderText(QuorinMetDevice, JournalSelection));
+}
+
+void RunRecorder::ended(const RunEvent& event) {
+    RunOutcome outcome;
+    outcome.Run = event.Run;
+    outcome.End = event.End;
+    outcome.Detail = event.Detail;
+    outcome.Samples = recordedSamples();
+    // What the file writer told during the run (a file lost or renamed) belongs to its end.
+    if (ProcessNotice.Serial != NoticeAtStart)
+        outcome.FileProblem = ProcessNotice.Text;
+    std::string snapshotProblem;
+    if (!event.ResultFile.empty()) {
+        outcome.Files.push_back(platform::fullPath(event.ResultFile));
+        if (const std::string snapshot = writeSnapshot(event.ResultFile, snapshotProblem);
+            !snapshot.empty())
+            outcome.Files.push_back(snapshot);
+        Journal.discard();
+    } else {
+        outcome.KeptJournal = Journal.keep();
+    }
+    outcome.FileProblem = joined(joined(outcome.FileProblem, Journal.Problem), snapshotProblem);
+    Journal.Problem.clear();
+    Table.clear();
+    outcome.Text = runOutcomeText(outcome);
+    ProcessNotice.post(outcome.Text);
+    if (!RunOutcomes.Empty())
+        RunOutcomes.Notify(outcome);
+}
+
+std::string RunRecorder::writeSnapshot(const std::string& resultFile, std::string& problem) {
+    if (Table.empty())
+        return {};
+    std::string path = snapshotFileFor(resultFile);
+    // A bare name lies in the working folder, as the result file does, not beside the program.
+    if (platform::directoryPart(path).empty())
+        path = "./" + path;
+    const std::string shown = platform::fullPath(path);
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+        // Names without the index are reused by every run, as the operator chose; anything
+        // else at the name is somebody's and stays.
+        if (Settings.AddRecordIdx != 0 || !S_ISREG(info.st_mode)) {
+            problem = shown + " exists: the run's table was not saved beside its result file.";
+            return {};
+        }
+        // Written fresh: a data set file keeps what else it holds.
+        unlink(path.c_str());
+    }
+    CQuorinMetDevice copy;
+    for (CQuorinMetDataItem& item : Table)
+        copy.AddItem(item);
+    try {
+        SaveDataSetFile(copy, path);
+    } catch (const platform::WriteError& error) {
+        // Like its result file, a snapshot that cannot be written does not stop anything.
+        problem = std::string(error.what()) + ": the run's table was not saved.";
+        return {};
+    }
+    return shown;
+}
