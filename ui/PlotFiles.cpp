@@ -8,12 +8,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "ui/ErrorBox.h"
 #include "ui/PlotPage.h"
 #include "ui/WorkerThread.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
+}  // namespace
 
 void PlotPage::openFiles(const QStringList& paths) {
     if (paths.isEmpty())
@@ -36,8 +43,15 @@ void PlotPage::readFiles(const QStringList& paths, bool session) {
     for (const QString& path : paths) {
         ++ReadsAsked;
         Reader->run([this, path, session](const std::atomic<bool>& stop) {
-            const auto progress = [this, &path, &stop](uint64_t done, uint64_t total) {
-                deliverTo(this, [this, path, done, total] { showReadProgress(path, done, total); });
+            // Each step shown costs the window a repaint: a few a second are enough to watch.
+            auto shown = std::chrono::steady_clock::now();
+            const auto progress = [this, &path, &stop, &shown](uint64_t done, uint64_t total) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - shown >= kProgressInterval) {
+                    shown = now;
+                    deliverTo(this,
+                              [this, path, done, total] { showReadProgress(path, done, total); });
+                }
                 return !stop;
             };
             auto read = std::make_shared<ResultFileRead>(

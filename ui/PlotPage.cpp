@@ -80,9 +80,10 @@ QVector<double> toVector(const std::vector<double>& values) {
     return QVector<double>(values.begin(), values.end());
 }
 
-// Curves of more points are thinned to the plot's pixel columns; those of fewer are drawn
-// whole, every point with its circle.
-constexpr size_t kMostPointsDrawnWhole = 10'000;
+// A curve of a result file with more points than this (a run writes at most 100) is a long one:
+// drawn as a plain line and thinned to the plot's pixel columns; one of fewer is drawn whole,
+// every point with its circle. Circles cost: 10,000 of them hold a replot for 50 to 90 ms.
+constexpr size_t kMostPointsWithCircles = 200;
 constexpr size_t kNoColumn = static_cast<size_t>(-1);
 constexpr int kReaderNiceness = 10;
 
@@ -203,6 +204,7 @@ void PlotPage::createControls() {
     ReadProgress->hide();
     CancelButton = makeButton("PlotCancelButton", "C&ancel", "Cancel reading");
     CancelButton->hide();
+
     auto* filePage = new QWidget;
     auto* fileLayout = new QGridLayout(filePage);
     fileLayout->setContentsMargins(0, 0, 0, 0);
@@ -242,6 +244,15 @@ void PlotPage::createControls() {
     for (QPushButton* button :
          {FitButton, PngButton, PdfButton, SvgButton, CopyButton, WindowButton})
         actions->addWidget(button);
+
+    // Shown or hidden, these keep their room: the plot beside them is not resized when a file
+    // opens or the view changes, which would make it draw anew into new buffers (30 ms).
+    for (QWidget* shownAtTimes :
+         std::initializer_list<QWidget*>{Quantities, ReadProgress, CancelButton}) {
+        QSizePolicy policy = shownAtTimes->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        shownAtTimes->setSizePolicy(policy);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -485,7 +496,7 @@ void PlotPage::buildCurves(const std::vector<CurveTable>& tables) {
             continue;
         // A result file's long curve is thinned away from the window's thread; live runs hold
         // at most 100 samples.
-        if (table.Shared && table.Table->rows() > kMostPointsDrawnWhole) {
+        if (table.Shared && table.Table->rows() > kMostPointsWithCircles) {
             // Thinned to the pixel columns, it is drawn on them: a pen of one pixel without
             // antialiasing, which takes a third of the time of a dense curve's replot.
             curve->setPen(QPen(curve->pen().color(), 0));
