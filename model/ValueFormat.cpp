@@ -16,18 +16,61 @@ int digitCount(int number) {
     return digits;
 }
 
-// Skips a field's digits; false when they are more than maxField has or name a larger number.
-bool skipFieldDigits(const char*& p, int maxField) {
+// Copies a field's digits to checked. Digits naming more than maxField (or more digits than
+// maxField has) are refused, or with cut, written as maxField.
+bool takeFieldDigits(const char*& p, int maxField, bool cut, std::string& checked) {
     const int maxDigits = digitCount(maxField);
-    int digits = 0;
+    const char* first = p;
     int number = 0;
     while (*p >= '0' && *p <= '9') {
-        if (++digits > maxDigits)
-            return false;
-        number = number * 10 + (*p - '0');
+        // Past the bound the number only has to stay past it, not grow without limit.
+        if (number <= maxField)
+            number = number * 10 + (*p - '0');
         ++p;
     }
-    return number <= maxField;
+    if (number <= maxField && p - first <= maxDigits) {
+        checked.append(first, p);
+        return true;
+    }
+    if (!cut)
+        return false;
+    // Leading zeros are no larger number: "%.0003f" is "%.3f".
+    checked += platform::integerText(number <= maxField ? number : maxField);
+    return true;
+}
+
+// Checks the format: literal text (with "%%") and at most one floating conversion, copied to
+// checked. A width or precision beyond maxField is refused, or with cut, cut to maxField.
+bool checkFormat(const std::string& format, int maxField, bool cut, std::string& checked) {
+    checked.clear();
+    int conversions = 0;
+    const char* p = format.c_str();
+    while (*p != '\0') {
+        checked += *p;
+        if (*p++ != '%')
+            continue;
+        if (*p == '%') {
+            checked += *p++;
+            continue;
+        }
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
+            checked += *p++;
+        if (!takeFieldDigits(p, maxField, cut, checked))
+            return false;
+        if (*p == '.') {
+            checked += *p++;
+            if (!takeFieldDigits(p, maxField, cut, checked))
+                return false;
+        }
+        if (*p == 'l')
+            checked += *p++;
+        if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr)
+            return false;
+        checked += *p++;
+        if (++conversions > 1)
+            return false;
+    }
+    return true;
 }
 
 // Formats with a checked format (at most one floating conversion, which takes value).
@@ -42,33 +85,8 @@ int formatChecked(char* buffer, size_t size, const std::string& format, double v
 }  // namespace
 
 bool isSafeValueFormat(const std::string& format, int maxField) {
-    int conversions = 0;
-    const char* p = format.c_str();
-    while (*p != '\0') {
-        if (*p++ != '%')
-            continue;
-        if (*p == '%') {
-            ++p;
-            continue;
-        }
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
-            ++p;
-        if (!skipFieldDigits(p, maxField))
-            return false;
-        if (*p == '.') {
-            ++p;
-            if (!skipFieldDigits(p, maxField))
-                return false;
-        }
-        if (*p == 'l')
-            ++p;
-        if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr)
-            return false;
-        ++p;
-        if (++conversions > 1)
-            return false;
-    }
-    return true;
+    std::string checked;
+    return checkFormat(format, maxField, false, checked);
 }
 
 std::string formatValue(const std::string& format, double value) {
@@ -86,12 +104,13 @@ std::string formatValue(const std::string& format, double value) {
 std::string formatWholeValue(const std::string& format, double value) {
     if (format.empty())
         return {};
-    if (!isSafeValueFormat(format, kMaxFileField))
+    std::string bounded;
+    if (!checkFormat(format, kMaxFileField, true, bounded))
         return formatValue("%g", value);
-    const int length = formatChecked(nullptr, 0, format, value);
+    const int length = formatChecked(nullptr, 0, bounded, value);
     if (length <= 0)
         return {};
     std::string text(static_cast<size_t>(length), '\0');
-    formatChecked(text.data(), text.size() + 1, format, value);
+    formatChecked(text.data(), text.size() + 1, bounded, value);
     return text;
 }

@@ -22,5 +22,6 @@ bool isSafeValueFormat(const std::string& format, int maxField = kMaxColumnField
 std::string formatValue(const std::string& format, double value);
 
 // The same for record and transient files: the whole formatted value, never cut, with width
-// and precision up to kMaxFileField.
+// and precision up to kMaxFileField; a larger width or precision is cut to kMaxFileField
+// ("%999999999.3f" writes as "%255.3f"), so the value keeps its decimals.
 std::string formatWholeValue(const std::string& format, double value);

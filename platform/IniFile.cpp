@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/ExecutablePath.h"
+#include "platform/OutsideFile.h"
 #include "platform/WriteError.h"
 
 namespace platform {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr mode_t kNewFileMode = 0666;
-constexpr size_t kReadChunk = 65536;
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
 
 bool isBlank(char c) {
@@ -105,52 +105,13 @@ std::vector<IniFile::Line> splitLines(const std::string& bytes) {
     return lines;
 }
 
-enum class ReadResult { Read, Missing, Failed };
-
-ReadResult readWholeFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    // O_NONBLOCK keeps a FIFO at the path from stalling the open; it is rejected below.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    char chunk[kReadChunk];
-    while (ok) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        bytes.append(chunk, static_cast<size_t>(got));
-    }
-    close(fd);
-    if (!ok)
-        bytes.clear();
-    return ok ? ReadResult::Read : ReadResult::Failed;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // The permissions the saved file keeps: the old file's, or those a new file would get.
 mode_t fileMode(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0)
         return info.st_mode & 07777;
-    // The program is single-threaded, so reading the umask by setting it back is safe.
+    // Only the window's thread makes files (the threads that read result files never do), so
+    // reading the umask by setting it back is safe.
     const mode_t mask = umask(0);
     umask(mask);
     return kNewFileMode & ~mask;
@@ -201,7 +162,9 @@ void IniFile::Load() {
     Sections.clear();
     SectionIndex.clear();
     std::string bytes;
-    LoadFailed = readWholeFile(Path, bytes) == ReadResult::Failed;
+    const FileFailure failure = readWholeFile(Path, kMaxIniFileBytes, bytes);
+    LoadFailed = failure.failed() && !failure.missing();
+    LoadFailure = LoadFailed ? failure : FileFailure{};
     for (Line& line : splitLines(bytes)) {
         std::string_view name;
         if (sectionName(line.Text, name)) {
@@ -289,7 +252,7 @@ std::string IniFile::Text() const {
 
 void IniFile::Flush() const {
     if (LoadFailed)
-        throw WriteError(Path);
+        throw WriteError(Path, LoadFailure);
     const std::string bytes = Text();
     // Through a symbolic link the file it names is replaced, beside itself; the link stays.
     const std::string target = linkTarget(Path);
@@ -297,12 +260,19 @@ void IniFile::Flush() const {
     std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        throw WriteError(Path);
-    bool ok = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
+        throw WriteError(Path, FileFailure::system(errno));
+    OutsideFile file(fd, 0);
+    FileFailure failure = file.write(bytes);
+    if (!failure.failed() && (fchmod(fd, mode) != 0 || fsync(fd) != 0))
+        failure = FileFailure::system(errno);
+    const FileFailure closed = file.close();
+    if (!failure.failed())
+        failure = closed;
+    if (!failure.failed() && rename(temporary.c_str(), target.c_str()) != 0)
+        failure = FileFailure::system(errno);
+    if (failure.failed()) {
         unlink(temporary.c_str());
-        throw WriteError(Path);
+        throw WriteError(Path, failure);
     }
     syncFolder(target);
 }

@@ -6,10 +6,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileFailure.h"
+
 namespace platform {
 
 // Longest value a read returns: the profile functions fill a 2048-byte buffer with a terminator.
 constexpr size_t kMaxIniValueLength = 2047;
+// Largest file read, 500 times the default data set file: a larger one at the path (or anything
+// but a regular file) reads as empty and is never overwritten.
+constexpr size_t kMaxIniFileBytes = 16 * 1024 * 1024;
 
 // The whole file in memory, parsed once, so that a read is two look-ups and every byte that no
 // write touches goes back to disk as it came.
@@ -40,11 +45,15 @@ public:
     std::unordered_map<std::string, size_t> SectionIndex;
     // The file exists but could not be read; saving would destroy what it holds.
     bool LoadFailed = false;
+    // Why it could not be read, while LoadFailed.
+    FileFailure LoadFailure;
 
     // Binds the object to the path and loads the file.
     explicit IniFile(std::string path);
 
-    // Reads the file again, dropping unsaved writes; a missing file reads as empty.
+    // Reads the file again, dropping unsaved writes; a missing file reads as empty. The file is
+    // opened as every outside file is (platform/OutsideFile.h): a FIFO or a device at the path
+    // never holds the read up.
     void Load();
 
     // The value of the key in the section (names without regard to case): the text after the
@@ -62,8 +71,8 @@ public:
     std::string Text() const;
 
     // Writes the content to disk atomically: a temporary file in the same folder, synced, then
-    // renamed over the old one. Throws WriteError(Path) when the system refuses; the old file
-    // then stays as it was and no temporary file is left behind.
+    // renamed over the old one. Throws WriteError with the system's reason when it refuses; the
+    // old file then stays as it was and no temporary file is left behind.
     void Flush() const;
 };
 

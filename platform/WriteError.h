@@ -4,15 +4,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/ExecutablePath.h"
+#include "platform/FileFailure.h"
 
 namespace platform {
 
-// Carries the operator's message "Unable to write to <full path>"; the event loop shows it.
+// Carries the operator's message "Unable to write to <full path>: <reason>"; the event loop
+// shows it.
 class WriteError : public std::runtime_error {
 public:
-    explicit WriteError(const std::string& path)
-        : std::runtime_error("Unable to write to " + fullPath(path)) {}
+    WriteError(const std::string& path, const FileFailure& failure)
+        : std::runtime_error(writeFailureMessage(path, failure)), Failure(failure) {}
+
+    // Why the write was refused.
+    FileFailure Failure;
 };
 
 }  // namespace platform

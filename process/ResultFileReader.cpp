@@ -1,69 +1,238 @@
-// Record and transient files read back as columns of numbers.
+// Record and transient files read back as columns of numbers, block by block.
 #include "process/ResultFileReader.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 #include "platform/CNumeric.h"
+#include "platform/OutsideFile.h"
 
 namespace {
 
-// The fields of a line, each of which the writer ends with a tab; a missing last tab leaves the
-// text after the last tab as a final field, so a line cut short shows up as a wrong count.
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    while (start < line.size()) {
-        const size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            break;
-        }
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-    return fields;
-}
+// Bytes read at a time: progress and a stop come this often, and only this much of the file's
+// text is held besides the numbers.
+constexpr size_t kBlockBytes = 1024 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kShownFieldLength = 24;
 
-// The whole field as one finite number, or false.
+// The whole field as one finite number by the program's number rule, or false.
 bool parseNumber(std::string_view field, double& value) {
-    if (field.empty() || field.size() > 64)
+    if (field.empty() || field.size() > kMaxResultNumberBytes)
         return false;
-    const std::string text(field);
-    const char* end = nullptr;
-    value = platform::parseDecimal(text.c_str(), &end);
-    return end == text.c_str() + text.size() && end != text.c_str() && std::isfinite(value);
+    double number = 0;
+    if (!platform::parseWholeDecimal(std::string(field), number) || !std::isfinite(number))
+        return false;
+    value = number;
+    return true;
 }
 
 bool hasControlCharacter(std::string_view field) {
-    for (char c : field)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return true;
-    return false;
+    return std::any_of(field.begin(), field.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// Shows a field in a message: bytes outside printable ASCII as \xNN, cut after 24 characters.
-std::string quoted(std::string_view field) {
-    std::string text = "\"";
-    for (size_t i = 0; i < field.size() && i < 24; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            text += static_cast<char>(c);
+// Bytes outside printable ASCII as \xNN, for a message.
+std::string escaped(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += c;
         } else {
-            char escaped[8];
-            platform::formatC(escaped, sizeof escaped, "\\x%02X", c);
-            text += escaped;
+            char code[8];
+            platform::formatC(code, sizeof code, "\\x%02X", byte);
+            shown += code;
         }
     }
-    return text + (field.size() > 24 ? "...\"" : "\"");
+    return shown;
 }
 
-std::string lineProblem(const std::string& name, size_t line, const std::string& what) {
-    return name + ", line " + platform::integerText(static_cast<int64_t>(line)) + ": " + what;
+// A field in quotes for a message, cut after 24 characters.
+std::string quoted(std::string_view field) {
+    const bool cut = field.size() > kShownFieldLength;
+    return "\"" + escaped(field.substr(0, kShownFieldLength)) + (cut ? "...\"" : "\"");
 }
+
+std::string countText(size_t count) {
+    return platform::integerText(static_cast<int64_t>(count));
+}
+
+// Takes a result file's bytes block by block; a line may begin in one block and end in another.
+// Every line is looked at once, so the cost follows the size of the file.
+class ResultParser {
+public:
+    ResultParser(std::string name, uint64_t size) : Name(std::move(name)), Size(size) {}
+
+    // Takes the next bytes; false once the reading has ended at a fault.
+    bool feed(std::string_view bytes) {
+        if (Failed)
+            return false;
+        if (!Started) {
+            Started = true;
+            if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+                bytes.remove_prefix(kByteOrderMark.size());
+            // A file that is not text says so before anything of it is taken for a line.
+            if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
+                failWith(Name + ": not a result file (it holds binary data)");
+                return false;
+            }
+        }
+        while (!bytes.empty()) {
+            const size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            if (Partial.size() + piece.size() > lineLimit())
+                return fail(LineNumber + 1, LineNumber == 0
+                                                ? "not a result file: the first line is longer "
+                                                  "than 64 KB"
+                                                : "the line is longer than its values can be");
+            if (end == std::string_view::npos) {
+                Partial.append(piece);
+                break;
+            }
+            bool taken = false;
+            if (Partial.empty()) {
+                taken = line(piece, true);
+            } else {
+                Partial.append(piece);
+                taken = line(Partial, true);
+                Partial.clear();
+            }
+            if (!taken)
+                return false;
+            bytes.remove_prefix(end + 1);
+        }
+        return true;
+    }
+
+    // The end of the file: a last line without its line end, and what the whole file lacked.
+    ResultFileRead finish() {
+        if (!Failed && !Partial.empty())
+            line(Partial, false);
+        if (!Failed && LineNumber == 0)
+            failWith(Name + ": the file is empty");
+        else if (!Failed && Read.Table.rows() == 0)
+            failWith(Name + ": no samples, only the header line");
+        return take();
+    }
+
+    // What was read so far, as it stands.
+    ResultFileRead take() { return std::move(Read); }
+
+    // Ends the reading with a fault found outside the text (a refused read).
+    void failWith(const std::string& problem) {
+        Failed = true;
+        Read.Problem = problem;
+    }
+
+private:
+    // Longest line a file can hold: the header's bound, then a number of the widest kind per
+    // column; a CR comes on top.
+    size_t lineLimit() const {
+        const size_t columns = Read.Table.Names.size();
+        return (LineNumber == 0 ? kMaxResultHeaderBytes : columns * (kMaxResultNumberBytes + 1)) +
+               1;
+    }
+
+    bool fail(size_t line, const std::string& what) {
+        failWith(Name + ", line " + countText(line) + ": " + what);
+        return false;
+    }
+
+    bool line(std::string_view text, bool ended) {
+        ++LineNumber;
+        Consumed += text.size() + 1;
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (LineNumber == 1)
+            return header(text);
+        // Empty lines after the last sample are no fault; one among the samples is.
+        if (text.empty()) {
+            if (BlankLine == 0)
+                BlankLine = LineNumber;
+            return true;
+        }
+        if (BlankLine != 0)
+            return fail(BlankLine, "an empty line among the samples");
+        if (!ended)
+            return fail(LineNumber, "the file ends inside this line (cut short)");
+        return sample(text);
+    }
+
+    bool header(std::string_view text) {
+        if (text.find('\t') == std::string_view::npos)
+            return fail(1, "not a result file: no variable names separated by tabs");
+        // The names are kept only when the whole header is good: a table has a column for each.
+        std::vector<std::string> names;
+        for (size_t start = 0; start < text.size();) {
+            const size_t tab = std::min(text.find('\t', start), text.size());
+            const std::string_view field = text.substr(start, tab - start);
+            start = tab + 1;
+            if (names.size() == kMaxResultColumns)
+                return fail(
+                    1, "not a result file: more than " + countText(kMaxResultColumns) + " columns");
+            double number = 0;
+            if (parseNumber(field, number) || hasControlCharacter(field))
+                return fail(1, "not a result file: " + quoted(field) + " is no variable name");
+            names.emplace_back(field);
+        }
+        Read.Table.Columns.resize(names.size());
+        Row.resize(names.size());
+        Read.Table.Names = std::move(names);
+        return true;
+    }
+
+    bool sample(std::string_view text) {
+        const std::vector<std::string>& names = Read.Table.Names;
+        // A missing last tab leaves the text after the last tab as a final field, so a line
+        // cut short shows up as a wrong count.
+        const size_t tabs = static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
+        const size_t fields = tabs + (text.back() == '\t' ? 0 : 1);
+        if (fields != names.size())
+            return fail(LineNumber,
+                        countText(fields) + " values for " + countText(names.size()) + " columns");
+        if (std::memchr(text.data(), '\0', text.size()) != nullptr)
+            return fail(LineNumber, "binary data, not text");
+        size_t start = 0;
+        for (size_t c = 0; c < fields; ++c) {
+            const size_t tab = std::min(text.find('\t', start), text.size());
+            const std::string_view field = text.substr(start, tab - start);
+            start = tab + 1;
+            if (!parseNumber(field, Row[c]))
+                return fail(LineNumber, quoted(field) + " in column " + escaped(names[c]) +
+                                            " is not a finite number");
+        }
+        ResultTable& table = Read.Table;
+        if ((table.rows() + 1) * fields > kMaxResultValues)
+            return fail(LineNumber, "more values than a plot can hold; the rest is not read");
+        if (table.rows() == 0)
+            reserveRows(text.size() + 2);
+        for (size_t c = 0; c < fields; ++c)
+            table.Columns[c].push_back(Row[c]);
+        return true;
+    }
+
+    // Room for as many rows as the rest of the file holds if its lines are as long as the
+    // first one, within the value cap: no copying as the columns grow.
+    void reserveRows(size_t lineBytes) {
+        const uint64_t left = Size > Consumed ? Size - Consumed : 0;
+        const size_t columns = Read.Table.Names.size();
+        const size_t rows = std::min<uint64_t>(left / lineBytes + 1, kMaxResultValues / columns);
+        for (std::vector<double>& column : Read.Table.Columns)
+            column.reserve(rows);
+    }
+
+    std::string Name;
+    uint64_t Size;          // the file's size as a hint, 0 when unknown
+    uint64_t Consumed = 0;  // bytes of the lines taken so far
+    ResultFileRead Read;
+    std::string Partial;  // the start of a line whose end is in a later block
+    std::vector<double> Row;
+    size_t LineNumber = 0;
+    size_t BlankLine = 0;  // the first empty line after the last sample, 0 while none
+    bool Started = false;  // the first block has come (byte order mark, binary check)
+    bool Failed = false;
+};
 
 }  // namespace
 
@@ -75,104 +244,54 @@ const std::vector<double>* ResultTable::column(std::string_view name) const {
 }
 
 ResultFileRead parseResultText(const std::string& name, std::string_view text) {
-    ResultFileRead read;
-    if (text.empty()) {
-        read.Problem = name + ": the file is empty";
-        return read;
-    }
-    if (text.find('\0') != std::string_view::npos) {
-        read.Problem = name + ": not a result file (it holds binary data)";
-        return read;
-    }
-    size_t lineNumber = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        ++lineNumber;
-        const size_t newline = text.find('\n', start);
-        const bool ended = newline != std::string_view::npos;
-        std::string_view line = text.substr(start, ended ? newline - start : std::string::npos);
-        start = ended ? newline + 1 : text.size();
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const std::vector<std::string_view> fields = splitFields(line);
-
-        if (lineNumber == 1) {
-            if (line.find('\t') == std::string_view::npos) {
-                read.Problem =
-                    lineProblem(name, 1, "not a result file: no variable names separated by tabs");
-                return read;
-            }
-            for (std::string_view field : fields) {
-                double number = 0;
-                if (parseNumber(field, number) || hasControlCharacter(field)) {
-                    read.Problem = lineProblem(
-                        name, 1, "not a result file: " + quoted(field) + " is no variable name");
-                    return read;
-                }
-                read.Table.Names.emplace_back(field);
-            }
-            read.Table.Columns.resize(read.Table.Names.size());
-            continue;
-        }
-        if (!ended) {
-            read.Problem =
-                lineProblem(name, lineNumber, "the file ends inside this line (cut short)");
-            return read;
-        }
-        if (fields.size() != read.Table.Names.size()) {
-            read.Problem = lineProblem(
-                name, lineNumber,
-                platform::integerText(static_cast<int64_t>(fields.size())) + " values for " +
-                    platform::integerText(static_cast<int64_t>(read.Table.Names.size())) +
-                    " columns");
-            return read;
-        }
-        std::vector<double> values(fields.size());
-        for (size_t c = 0; c < fields.size(); ++c) {
-            if (!parseNumber(fields[c], values[c])) {
-                read.Problem = lineProblem(name, lineNumber,
-                                           quoted(fields[c]) + " in column " + read.Table.Names[c] +
-                                               " is not a finite number");
-                return read;
-            }
-        }
-        if ((read.Table.rows() + 1) * values.size() > kMaxResultValues) {
-            read.Problem = lineProblem(name, lineNumber,
-                                       "more values than a plot can hold; the rest is not read");
-            return read;
-        }
-        for (size_t c = 0; c < values.size(); ++c)
-            read.Table.Columns[c].push_back(values[c]);
-    }
-    return read;
+    ResultParser parser(name, text.size());
+    // In the blocks a file is read in, so that text and file give the same answer.
+    for (size_t start = 0; start < text.size(); start += kBlockBytes)
+        if (!parser.feed(text.substr(start, kBlockBytes)))
+            break;
+    return parser.finish();
 }
 
-ResultFileRead readResultFile(const std::string& path) {
-    ResultFileRead read;
-    std::error_code error;
-    // A FIFO or a device would block the open or never end; only plain files are read.
-    if (!std::filesystem::is_regular_file(path, error)) {
-        read.Problem = path + (std::filesystem::exists(path, error) ? ": not a regular file"
-                                                                    : ": no such file");
-        return read;
+ResultFileRead readResultFile(const std::string& path, const ResultReadProgress& progress) {
+    platform::OutsideFile file = openOutsideFile(path, platform::FileAccess::Read);
+    ResultFileRead refused;
+    if (!file.isOpen()) {
+        refused.Problem = platform::readFailureMessage(path, file.failure());
+        return refused;
     }
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-        read.Problem = path + ": " + error.message();
-        return read;
+    if (file.size() > kMaxResultFileBytes) {
+        refused.Problem = platform::readFailureMessage(
+            path, platform::FileFailure::tooLarge(kMaxResultFileBytes));
+        return refused;
     }
-    if (size > kMaxResultFileBytes) {
-        read.Problem = path + ": larger than 200 MB, not read";
-        return read;
+    ResultParser parser(path, file.size());
+    std::string block(kBlockBytes, '\0');
+    uint64_t done = 0;
+    bool stopped = false;
+    for (;;) {
+        const ssize_t got = file.read(block.data(), block.size());
+        if (got < 0) {
+            parser.failWith(
+                platform::readFailureMessage(path, platform::FileFailure::system(errno)));
+            break;
+        }
+        done += static_cast<uint64_t>(got);
+        // A file that grows while it is read is cut at the bound.
+        if (done > kMaxResultFileBytes) {
+            parser.failWith(platform::readFailureMessage(
+                path, platform::FileFailure::tooLarge(kMaxResultFileBytes)));
+            break;
+        }
+        if (got == 0 || !parser.feed(std::string_view(block.data(), static_cast<size_t>(got))))
+            break;
+        if (progress && !progress(done, std::max(done, file.size()))) {
+            stopped = true;
+            break;
+        }
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        read.Problem = path + ": cannot be opened";
-        return read;
-    }
-    std::string text;
-    text.resize(static_cast<size_t>(size));
-    file.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<size_t>(file.gcount()));
-    return parseResultText(path, text);
+    if (!stopped)
+        return parser.finish();
+    ResultFileRead read = parser.take();
+    read.Stopped = true;
+    return read;
 }

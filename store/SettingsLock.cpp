@@ -1,17 +1,19 @@
 // The settings file's lock file.
 #include "store/SettingsLock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/OutsideFile.h"
+
 bool SettingsLock::acquire(const std::string& settingsPath) {
     release();
     const std::string path = lockPathFor(settingsPath);
-    // O_NONBLOCK and O_NOFOLLOW: whatever else stands at the name must not stall or redirect us.
-    Fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    // Whatever else stands at the name (a FIFO, a link) must not stall or redirect us.
+    Fd = platform::openOutsideFile(path, platform::FileAccess::Keep, platform::FileLinks::Refuse)
+             .release();
     if (Fd < 0)
         return true;
     if (flock(Fd, LOCK_EX | LOCK_NB) == 0)

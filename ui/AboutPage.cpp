@@ -4,7 +4,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
 #include "rtf/AboutText.h"
 
@@ -30,10 +29,8 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
 
 void AboutPage::loadAboutText() {
     // The current folder's file first, as always; an installed program brings its own.
-    std::string path = kAboutFile;
-    if (!platform::fileExists(path))
-        path = platform::installedDataFolder() + kAboutFile;
-    const std::string html = aboutTextHtml(path);
+    const std::string html =
+        aboutTextHtml({kAboutFile, platform::installedDataFolder() + kAboutFile});
     if (!html.empty())
         RichEdit1->setHtml(QString::fromUtf8(html));
 }

@@ -11,12 +11,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "control/Controller.h"
 #include "model/QuorinMetDataItem.h"
@@ -27,6 +29,7 @@
 #include "records/Settings.h"
 #include "ui/ErrorBox.h"
 #include "ui/Text1252.h"
+#include "ui/WorkerThread.h"
 
 namespace {
 
@@ -77,6 +80,24 @@ QVector<double> toVector(const std::vector<double>& values) {
     return QVector<double>(values.begin(), values.end());
 }
 
+// Curves of more points are thinned to the plot's pixel columns; those of fewer are drawn
+// whole, every point with its circle.
+constexpr size_t kMostPointsDrawnWhole = 10'000;
+constexpr size_t kNoColumn = static_cast<size_t>(-1);
+constexpr int kReaderNiceness = 10;
+
+size_t columnIndex(const ResultTable& table, const std::string& name) {
+    for (size_t i = 0; i < table.Names.size(); ++i)
+        if (table.Names[i] == name)
+            return i;
+    return kNoColumn;
+}
+
+// The name a quantity box has chosen, as the bytes of the result file.
+std::string chosenName(const QComboBox* box) {
+    return box->currentData().toByteArray().toStdString();
+}
+
 // The sample as the result file writes it: formatted with the variable's Format and read back,
 // so the live curve equals the file's rows point for point.
 double asWritten(const CQuorinMetDataItem& variable, float sample) {
@@ -104,6 +125,10 @@ PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
                 TrendAxisPixels = Plot->axisRect()->width();
         }
     });
+    // Reading a file takes seconds and may wait on a busy machine; thinning takes milliseconds,
+    // which a zoom waits for.
+    Reader = std::make_unique<WorkerThread>(kReaderNiceness);
+    Thinner = std::make_unique<WorkerThread>();
     RunObserver = RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); });
     OpenFilesDialog = [this](const QString& folder) {
         return QFileDialog::getOpenFileNames(this, "Open result files", folder,
@@ -119,6 +144,9 @@ PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
 PlotPage::~PlotPage() {
     // The own window, a child of the main window, goes with it and takes the page along.
     RunEvents.Remove(RunObserver);
+    // The threads end before the tables they read go.
+    Reader.reset();
+    Thinner.reset();
 }
 
 void PlotPage::createControls() {
@@ -168,12 +196,21 @@ void PlotPage::createControls() {
     FileList->setAccessibleName("Result files");
     OpenButton = makeButton("PlotOpenButton", "&Open...", "Open result files");
     RemoveButton = makeButton("PlotRemoveButton", "&Remove", "Remove result file");
+    ReadProgress = new QProgressBar;
+    ReadProgress->setObjectName("PlotReadProgress");
+    ReadProgress->setAccessibleName("Reading progress");
+    ReadProgress->setRange(0, kProgressSteps);
+    ReadProgress->hide();
+    CancelButton = makeButton("PlotCancelButton", "C&ancel", "Cancel reading");
+    CancelButton->hide();
     auto* filePage = new QWidget;
     auto* fileLayout = new QGridLayout(filePage);
     fileLayout->setContentsMargins(0, 0, 0, 0);
     fileLayout->addWidget(FileList, 0, 0, 2, 1);
     fileLayout->addWidget(OpenButton, 0, 1);
     fileLayout->addWidget(RemoveButton, 1, 1);
+    fileLayout->addWidget(ReadProgress, 2, 0);
+    fileLayout->addWidget(CancelButton, 2, 1);
 
     TrendList = new QListWidget;
     TrendList->setObjectName("PlotTrendList");
@@ -240,6 +277,7 @@ void PlotPage::connectControls() {
         Files.erase(Files.begin() + row);
         rebuild();
     });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { cancelReading(); });
     connect(FitButton, &QPushButton::clicked, this, [this] { fitToData(); });
     const std::array<std::tuple<QPushButton*, ExportFormat, const char*, const char*>, 3> exports =
         {{{PngButton, ExportFormat::Png, ".png", "PNG image (*.png)"},
@@ -285,19 +323,24 @@ void PlotPage::fillQuantityBoxes() {
     const QString y = YBox->currentText();
     XBox->clear();
     YBox->clear();
+    // Each item shows the name and keeps its bytes, which the result file holds in
+    // Windows-1252.
+    const auto addName = [this](QComboBox* box, const std::string& name) {
+        box->addItem(fromWin1252(name), QByteArray::fromStdString(name));
+    };
     if (view() == View::CurrentVoltage) {
         for (const char* name : kCurrentVoltageX)
-            XBox->addItem(name);
+            addName(XBox, name);
         for (const char* name : kCurrentVoltageY)
-            YBox->addItem(name);
+            addName(YBox, name);
     } else if (view() == View::Files) {
-        QStringList names;
-        for (const auto& file : Files)
-            for (const std::string& name : file.second.Names)
-                if (!names.contains(QString::fromStdString(name)))
-                    names.push_back(QString::fromStdString(name));
-        XBox->addItems(names);
-        YBox->addItems(names);
+        std::unordered_set<std::string> listed;
+        for (const ResultFile& file : Files)
+            for (const std::string& name : file.Table->Names)
+                if (listed.insert(name).second) {
+                    addName(XBox, name);
+                    addName(YBox, name);
+                }
     }
     const bool choosing = XBox->count() > 0;
     Quantities->setVisible(choosing);
@@ -355,48 +398,9 @@ void PlotPage::onRunEvent(const RunEvent& event) {
     }
 }
 
-void PlotPage::addSessionFile(const QString& path) {
-    // The session's files head the list, unticked, ready to be overlaid.
-    for (int i = 0; i < FileList->count(); ++i)
-        if (FileList->item(i)->data(Qt::UserRole).toString() == path)
-            return;
-    const ResultFileRead read = readResultFile(path.toLocal8Bit().toStdString());
-    if (!read.complete())
-        return;
-    const QSignalBlocker blocker(FileList);
-    auto* item = new QListWidgetItem(QFileInfo(path).fileName());
-    item->setData(Qt::UserRole, path);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    FileList->insertItem(0, item);
-    Files.insert(Files.begin(), {path, read.Table});
-}
-
-void PlotPage::openFiles(const QStringList& paths) {
-    QStringList problems;
-    for (const QString& path : paths) {
-        const ResultFileRead read = readResultFile(path.toLocal8Bit().toStdString());
-        if (!read.complete())
-            problems.push_back(QString::fromLocal8Bit(read.Problem.c_str()));
-        if (read.Table.rows() == 0)
-            continue;
-        const QSignalBlocker blocker(FileList);
-        auto* item = new QListWidgetItem(QFileInfo(path).fileName());
-        item->setData(Qt::UserRole, path);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-        FileList->addItem(item);
-        Files.emplace_back(path, read.Table);
-    }
-    if (!paths.isEmpty())
-        showView(View::Files);
-    if (!problems.isEmpty())
-        showErrorBox(problems.join("\n"));
-}
-
 QString PlotPage::axisLabel(const std::string& name) const {
     const CQuorinMetDataItem* variable = findVariable(name);
-    const QString quantity = QString::fromLocal8Bit(name.c_str());
+    const QString quantity = fromWin1252(name);
     if (variable == nullptr || variable->Unit.empty())
         return quantity;
     return QString("%1 (%2)").arg(quantity, fromWin1252(variable->Unit));
@@ -418,6 +422,8 @@ void PlotPage::rebuild() {
 
 void PlotPage::build() {
     Stale = false;
+    ++CurveBuild;
+    LongCurves.clear();
     TrendGraphs.clear();
     Plot->clearPlottables();
     Plot->plotLayout()->clear();
@@ -425,7 +431,7 @@ void PlotPage::build() {
     switch (view()) {
         case View::CurrentVoltage:
             setTitle(CurrentVoltage.Title.isEmpty() ? "No C-V run yet" : CurrentVoltage.Title);
-            buildCurves({{"C-V", &CurrentVoltage.Table}});
+            buildCurves({{"C-V", &CurrentVoltage.Table, nullptr}});
             break;
         case View::Transient:
             setTitle(Transient.Title.isEmpty() ? "No transient yet" : Transient.Title);
@@ -436,13 +442,13 @@ void PlotPage::build() {
             buildTrend();
             break;
         case View::Files: {
-            std::vector<std::pair<QString, const ResultTable*>> tables;
+            std::vector<CurveTable> tables;
             QStringList names;
             for (int i = 0; i < FileList->count(); ++i) {
                 if (FileList->item(i)->checkState() != Qt::Checked)
                     continue;
-                tables.emplace_back(FileList->item(i)->text(),
-                                    &Files[static_cast<size_t>(i)].second);
+                const ResultFile& file = Files[static_cast<size_t>(i)];
+                tables.push_back({FileList->item(i)->text(), file.Table.get(), file.Table});
                 names.push_back(FileList->item(i)->text());
             }
             setTitle(names.isEmpty() ? "No result file chosen" : names.join(", "));
@@ -456,11 +462,11 @@ void PlotPage::build() {
     requestReplot();
 }
 
-void PlotPage::buildCurves(const std::vector<std::pair<QString, const ResultTable*>>& tables) {
+void PlotPage::buildCurves(const std::vector<CurveTable>& tables) {
     auto* rect = new QCPAxisRect(Plot);
     Plot->plotLayout()->addElement(0, 0, rect);
-    const std::string x = XBox->currentText().toStdString();
-    const std::string y = YBox->currentText().toStdString();
+    const std::string x = chosenName(XBox);
+    const std::string y = chosenName(YBox);
     rect->axis(QCPAxis::atBottom)->setLabel(axisLabel(x));
     rect->axis(QCPAxis::atLeft)->setLabel(axisLabel(y));
     auto* legend = new QCPLegend;
@@ -468,22 +474,35 @@ void PlotPage::buildCurves(const std::vector<std::pair<QString, const ResultTabl
     legend->setLayer("legend");
     legend->setVisible(tables.size() > 1 || view() == View::Files);
     size_t colour = 0;
-    for (const auto& [name, table] : tables) {
+    for (const CurveTable& table : tables) {
         auto* curve = new QCPCurve(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
-        curve->setName(name);
+        curve->setName(table.Name);
         curve->setPen(QPen(kColours[colour++ % kColours.size()], 1.5));
-        curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
-        const std::vector<double>* keys = table->column(x);
-        const std::vector<double>* values = table->column(y);
-        if (keys != nullptr && values != nullptr) {
-            const size_t n = std::min(keys->size(), values->size());
-            curve->setData(
-                QVector<double>(keys->begin(), keys->begin() + static_cast<qsizetype>(n)),
-                QVector<double>(values->begin(), values->begin() + static_cast<qsizetype>(n)));
-        }
         curve->addToLegend(legend);
+        const size_t keys = columnIndex(*table.Table, x);
+        const size_t values = columnIndex(*table.Table, y);
+        if (keys == kNoColumn || values == kNoColumn)
+            continue;
+        // A result file's long curve is thinned away from the window's thread; live runs hold
+        // at most 100 samples.
+        if (table.Shared && table.Table->rows() > kMostPointsDrawnWhole) {
+            // Thinned to the pixel columns, it is drawn on them: a pen of one pixel without
+            // antialiasing, which takes a third of the time of a dense curve's replot.
+            curve->setPen(QPen(curve->pen().color(), 0));
+            curve->setAntialiased(false);
+            LongCurves.push_back({curve, table.Shared, keys, values});
+            continue;
+        }
+        curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
+        curve->setData(toVector(table.Table->Columns[keys]),
+                       toVector(table.Table->Columns[values]));
     }
     fitAxes();
+    if (!LongCurves.empty()) {
+        thinLongCurves(true);
+        connect(rect->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
+                this, [this] { thinLongCurves(false); });
+    }
 }
 
 void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::string>& names) {
@@ -557,6 +576,9 @@ void PlotPage::fitAxes() {
 }
 
 bool PlotPage::eventFilter(QObject* watched, QEvent* event) {
+    // A wider or narrower plot has other pixel columns to thin the long curves to.
+    if (watched == Plot && event->type() == QEvent::Resize && !LongCurves.empty())
+        thinLongCurves(false);
     if (watched != Plot || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     constexpr double kStep = 0.1;

@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "process/CurveThinning.h"
 #include "process/ResultFileReader.h"
 #include "process/RunEvents.h"
 #include "process/TrendRing.h"
@@ -17,14 +19,17 @@
 class QCheckBox;
 class QComboBox;
 class QCustomPlot;
+class QCPCurve;
 class QCPGraph;
 class QCPMarginGroup;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
 class PlotWindow;
+class WorkerThread;
 
 class PlotPage : public QWidget {
     Q_OBJECT
@@ -46,9 +51,15 @@ public:
 
     void showView(View view);
     View view() const;
-    // Opens result files to overlay; a file that is not valid is reported in the error box by
-    // name and line, and what was valid of it is plotted.
+    // Opens result files to overlay. They are read on a thread of their own, one after the
+    // other, with progress and Cancel below the list, and added as each is read; when all are
+    // read, a file that is not valid is reported in the error box by name and line, and what
+    // was valid of it is plotted.
     void openFiles(const QStringList& paths);
+    // True while result files are being read.
+    bool readingFiles() const { return ReadsAnswered < ReadsAsked; }
+    // Stops the file being read and drops those waiting.
+    void cancelReading();
     // Writes the plot as it shows; false (and a message in the error box) when it cannot.
     bool exportTo(const QString& path, ExportFormat format);
     void copyToClipboard();
@@ -74,6 +85,8 @@ public:
     QListWidget* FileList = nullptr;
     QPushButton* OpenButton = nullptr;
     QPushButton* RemoveButton = nullptr;
+    QProgressBar* ReadProgress = nullptr;  // shown while files are read
+    QPushButton* CancelButton = nullptr;   // stops the reading
     QListWidget* TrendList = nullptr;
     QCheckBox* FollowPanels = nullptr;
     QPushButton* FitButton = nullptr;
@@ -96,6 +109,8 @@ public:
 signals:
     // The page went into its own window or came back to its tab.
     void ownWindowChanged(bool open);
+    // Every file asked for is read (or the reading was cancelled) and its problems are shown.
+    void filesRead();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,16 +121,48 @@ private:
         ResultTable Table;
         QString Title;
     };
+    // A result file in the list; its table is shared with the threads that read and thin it.
+    struct ResultFile {
+        QString Path;
+        std::shared_ptr<const ResultTable> Table;
+    };
+    // A curve to draw: its legend name and table; a result file's table also shared, so a long
+    // curve of it can be thinned away from the window's thread.
+    struct CurveTable {
+        QString Name;
+        const ResultTable* Table;
+        std::shared_ptr<const ResultTable> Shared;
+    };
+    // A curve of more points than are drawn whole: it shows its points thinned to the plot's
+    // pixel columns over the visible range, redone when the range or the width changes.
+    struct LongCurve {
+        QCPCurve* Curve;
+        std::shared_ptr<const ResultTable> Table;
+        size_t X;  // column indices
+        size_t Y;
+    };
 
     void createControls();
     void connectControls();
     void onRunEvent(const RunEvent& event);
     void addSessionFile(const QString& path);
+    // Queues files for the reading thread; session files head the list unticked and are left
+    // out quietly when they cannot be read.
+    void readFiles(const QStringList& paths, bool session);
+    // On the window's thread: a file read (or stopped), then the end of the reading.
+    void takeReadFile(const QString& path, bool session,
+                      const std::shared_ptr<ResultFileRead>& read);
+    void showReadProgress(const QString& path, uint64_t done, uint64_t total);
+    void readingDone();
     void fillQuantityBoxes();
     // Builds the plot of the current view from scratch when shown, else marks it for the next show.
     void rebuild();
     void build();
-    void buildCurves(const std::vector<std::pair<QString, const ResultTable*>>& tables);
+    void buildCurves(const std::vector<CurveTable>& tables);
+    // Asks the thinning thread for the long curves' points over the visible range, or over
+    // their whole range followed by a fit.
+    void thinLongCurves(bool fit);
+    void takeThinned(uint64_t build, bool fit, const std::vector<CurvePoints>& thinned);
     void buildStrips(const ResultTable& table, const std::vector<std::string>& names);
     void buildTrend();
     void appendTrendRows();
@@ -127,10 +174,20 @@ private:
     // Takes the page back into its tab; returns where the own window stood.
     QRect leaveOwnWindow();
 
+    // Steps of the reading progress bar.
+    static constexpr int kProgressSteps = 1000;
+
     int RunObserver = 0;
     LiveRun CurrentVoltage;
     LiveRun Transient;
-    std::vector<std::pair<QString, ResultTable>> Files;  // path, columns
+    std::vector<ResultFile> Files;  // in the order of the list
+    std::unique_ptr<WorkerThread> Reader;
+    int ReadsAsked = 0;  // files queued for reading, and those read, stopped or dropped
+    int ReadsAnswered = 0;
+    QStringList ReadProblems;  // of the files read since the reading began
+    std::vector<LongCurve> LongCurves;
+    uint64_t CurveBuild = 0;  // counts the builds, so thinned points of an older one are dropped
+    std::unique_ptr<WorkerThread> Thinner;
     TrendRing Trend;
     double TrendDrawnAt = 0;  // time of the newest row at the last trend replot, in seconds
     uint64_t TrendDrawn = 0;  // rows of the ring already in the trend's graphs

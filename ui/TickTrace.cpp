@@ -2,7 +2,9 @@
 #include "ui/TickTrace.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "platform/OutsideFile.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ void TickTrace::tick() {
 }
 
 TickTrace::~TickTrace() {
-    std::ofstream out(Path);
+    std::ostringstream out;
     out << "ticks " << Ticks << '\n'
         << "max_gap_ms " << std::chrono::duration<double, std::milli>(MaxGap).count() << '\n'
         << "max_gap_at_s " << std::chrono::duration<double>(MaxGapAt).count() << '\n'
@@ -48,4 +50,6 @@ TickTrace::~TickTrace() {
         if (Histogram[ms] != 0)
             out << (ms == kBins - 1 ? ">=" : "") << ms << ' ' << Histogram[ms] << '\n';
     }
+    // A measurement aid: a trace that cannot be written is simply missing.
+    platform::writeWholeFile(Path, out.str());
 }

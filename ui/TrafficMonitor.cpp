@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <fstream>
 
 #include "control/Controller.h"
+#include "ui/ChosenFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/TrafficLines.h"
 #include "ui/TrafficRowDelegate.h"
@@ -163,11 +163,7 @@ void TrafficMonitor::saveToFile() {
     // The lines that came in since the last redraw belong to the view too.
     if (!Pause->isChecked())
         Model->follow();
-    const std::string path = QFile::encodeName(name).toStdString();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << shownText().toStdString();
-    if (!file.flush())
-        showErrorBox(QString("Unable to write to %1").arg(name));
+    saveChosenFile(name, shownText().toStdString());
 }
 
 void TrafficMonitor::showCounts() {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +33,8 @@ namespace {
 constexpr int kClientWidth = 843 - 2 * 8;
 constexpr int kClientHeight = 690 - 8 - 31;
 constexpr int kFormPixels = 13;
+// QUORINMET_PLOT_FILES open this long after the start, when the start-up's writes are done.
+constexpr std::chrono::milliseconds kPlotFilesDelay{3000};
 
 // The commands' failures reach the operator in the error box; messages name files, whose names
 // are in the local 8-bit encoding.
@@ -78,6 +81,24 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // For measuring what the monitor costs (scripts/perf/window.sh): open from the start.
     if (std::getenv("QUORINMET_TRAFFIC_MONITOR") != nullptr)
         openTrafficMonitor();
+    // For measuring what opening result files costs the cycle (scripts/perf/plot-files.sh):
+    // the files of QUORINMET_PLOT_FILES (separated by ":") open once the link runs, and the
+    // time their reading took goes to standard error.
+    if (const char* files = std::getenv("QUORINMET_PLOT_FILES"))
+        QTimer::singleShot(kPlotFilesDelay, this, [this, paths = QString::fromLocal8Bit(files)] {
+            const auto start = std::chrono::steady_clock::now();
+            connect(
+                PlotPage1, &PlotPage::filesRead, this,
+                [start] {
+                    const auto took = std::chrono::steady_clock::now() - start;
+                    std::fprintf(
+                        stderr, "QUORINMET_PLOT_FILES read in %lld ms\n",
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+                },
+                Qt::SingleShotConnection);
+            PlotPage1->openFiles(paths.split(':'));
+        });
 }
 
 TForm1::~TForm1() {

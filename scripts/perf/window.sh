@@ -4,10 +4,10 @@
 # message rate, the spread of the gaps between messages, CPU use and resident memory.
 #   scripts/perf/window.sh [STARTS] [SECONDS]
 # Uses the Release build in build-perf (QUORINMET_PERF_BUILD overrides); QUORINMET_PERF_SETTINGS
-# adds settings lines (see below). The run copies the two
-# programs into a scratch folder, so ports/, quorinmet.ini and result files stay there.
-# QUORINMET_PERF_SIM_ARGS adds simulator options (e.g. --flood); QUORINMET_TRAFFIC_MONITOR=1 in
-# the environment makes the window open its traffic monitor at start.
+# adds settings lines and QUORINMET_PERF_SIM_ARGS simulator options (see window-common.sh). The
+# run copies the two programs into a scratch folder, so ports/, quorinmet.ini and result files
+# stay there. QUORINMET_TRAFFIC_MONITOR=1 in the environment makes the window open its traffic
+# monitor at start.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -16,70 +16,7 @@ seconds=${2:-60}
 build=${QUORINMET_PERF_BUILD:-build-perf}
 # The start-up writes (one tick each) are over well within this.
 settle_s=5
-port=1
-
-work=$(mktemp -d)
-cp "$build/ui/quorinmet" "$build/ui/quorinmet-sim" "$work/"
-cp quorin_web.rtf "$work/"
-printf '[quorinmet]\r\nComPortNo=%d\r\n' "$port" > "$work/quorinmet.ini"
-# Further settings lines, e.g. QUORINMET_PERF_SETTINGS='PlotWindowOpen=1 PlotView=2' for the
-# trend in the plot's own window.
-for line in ${QUORINMET_PERF_SETTINGS:-}; do printf '%s\r\n' "$line" >> "$work/quorinmet.ini"; done
-
-xvfb_pid=
-sim_pid=
-window_pid=
-cleanup() {
-  for pid in $window_pid $sim_pid $xvfb_pid; do kill "$pid" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
-
-monotonic_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
-
-start_simulator() {  # trace file
-  rm -f "$work/ports/COM$port"
-  # shellcheck disable=SC2086 # the extra options are words
-  "$work/quorinmet-sim" --port "$port" --trace "$1" ${QUORINMET_PERF_SIM_ARGS:-} > /dev/null &
-  sim_pid=$!
-  for _ in $(seq 100); do [ -e "$work/ports/COM$port" ] && break; sleep 0.05; done
-}
-
-# Starts the window, writing the monotonic time just before it runs to the stamp file: the
-# stamp is taken in the process that then becomes the window.
-start_window() {  # stamp file
-  (cd "$work" && exec python3 -c \
-    'import os, sys, time
-open(sys.argv[1], "w").write(str(time.monotonic_ns() // 1000))
-os.execv(sys.argv[2], sys.argv[2:])' "$1" "$work/quorinmet") > /dev/null 2>&1 &
-  window_pid=$!
-}
-
-stop_both() {
-  kill -TERM "$window_pid"
-  wait "$window_pid" || echo "window exit code $?" >&2
-  window_pid=
-  kill "$sim_pid"
-  wait "$sim_pid" || true
-  sim_pid=
-}
-
-wait_for_line() {  # trace file
-  for _ in $(seq 200); do [ -s "$1" ] && return; sleep 0.05; done
-  echo "no message reached the simulator" >&2
-  exit 1
-}
-
-# Sorted numbers on stdin: "median M, largest L" with the unit given.
-median_and_largest() {
-  awk -v unit="$1" '{ v[NR] = $1 } END { printf "median %.1f %s, largest %.1f %s\n", v[int((NR + 1) / 2)], unit, v[NR], unit }'
-}
+source scripts/perf/window-common.sh
 
 for run in $(seq "$starts"); do
   start_simulator "$work/start$run.trace"

@@ -243,7 +243,7 @@ TEST_P(RefusedWriteCommand, ReportsTheFullPathAndSkipsTheRest) {
 
     EXPECT_NO_THROW(c.Command(path));
 
-    EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + path});
+    EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + path + ": Not a directory"});
     EXPECT_EQ(Slots, c.Slots);
     EXPECT_EQ(readBytes(Folder.file("file")), "x");
 }

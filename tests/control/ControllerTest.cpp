@@ -156,7 +156,8 @@ TEST_F(ControllerCycle, ARefusedSettingsWriteIsToldOnceAndTheRestartGoesOn) {
 
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);  // a folder where the file belongs
     tickFor(10000);
-    EXPECT_EQ(reported, std::vector<std::string>{"Unable to write to " + path});
+    EXPECT_EQ(reported, std::vector<std::string>{"Unable to write to " + path +
+                                                 ": a folder, not a regular file"});
     EXPECT_GE(Controller.WatchdogRestarts, 5);
     EXPECT_EQ(log.count("header"), Controller.WatchdogRestarts + 1)
         << "every restart reopened the port (and the first tick's start-up)";

@@ -27,6 +27,7 @@ enum class Obstacle {
 struct ObstacleCase {
     const char* Name;
     Obstacle Why;
+    const char* Reason;  // the system's reason the save gives
 };
 
 std::ostream& operator<<(std::ostream& out, const ObstacleCase& c) {
@@ -137,7 +138,8 @@ TEST_P(RefusedSettingsFile, WatchdogRestartIsToldOnceAndGoesOnUntilTheFileCanBeW
 
     writeEvent([this] { cycle(); });
 
-    EXPECT_EQ(takeErrorBoxes(), std::vector<std::string>{"Unable to write to " + path});
+    EXPECT_EQ(takeErrorBoxes(),
+              std::vector<std::string>{"Unable to write to " + path + ": " + GetParam().Reason});
     EXPECT_EQ(folderContents(Folder.Path), before) << "the old file whole, nothing left over";
     EXPECT_EQ(StartUps, startUps + 1) << "the link is restarted all the same";
     EXPECT_EQ(Controller.LinkHoldOff, kLinkHoldOff);
@@ -168,7 +170,8 @@ TEST_P(RefusedDataSetFile, SaveShowsTheErrorAndTheProgramGoesOn) {
     // The Save button's event.
     writeEvent([&] { SaveDataSetFile(QuorinMetDevice, path); });
 
-    EXPECT_EQ(takeErrorBoxes(), std::vector<std::string>{"Unable to write to " + path});
+    EXPECT_EQ(takeErrorBoxes(),
+              std::vector<std::string>{"Unable to write to " + path + ": " + GetParam().Reason});
     EXPECT_EQ(folderContents(Folder.Path), before) << "the old file whole, nothing left over";
     runFor(1000);
     EXPECT_NEAR(Variables.ISense.Value, 12.5f, 0.3f) << "the program goes on";
@@ -181,15 +184,18 @@ TEST_P(RefusedDataSetFile, SaveShowsTheErrorAndTheProgramGoesOn) {
 const auto caseName = [](const auto& info) { return std::string(info.param.Name); };
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, RefusedRecordFile,
-                         ::testing::Values(ObstacleCase{"WorkingFolderGone", Obstacle::FolderGone},
-                                           ObstacleCase{"DiskFull", Obstacle::DiskFull}),
+                         ::testing::Values(ObstacleCase{"WorkingFolderGone", Obstacle::FolderGone,
+                                                        "No such file or directory"},
+                                           ObstacleCase{"DiskFull", Obstacle::DiskFull,
+                                                        "File too large"}),
                          caseName);
 
 // The same obstacles for both INI files.
-const auto kIniObstacles = ::testing::Values(ObstacleCase{"FolderGone", Obstacle::FolderGone},
-                                             ObstacleCase{"ParentIsAFile", Obstacle::ParentIsAFile},
-                                             ObstacleCase{"PathIsAFolder", Obstacle::PathIsAFolder},
-                                             ObstacleCase{"DiskFull", Obstacle::DiskFull});
+const auto kIniObstacles = ::testing::Values(
+    ObstacleCase{"FolderGone", Obstacle::FolderGone, "No such file or directory"},
+    ObstacleCase{"ParentIsAFile", Obstacle::ParentIsAFile, "Not a directory"},
+    ObstacleCase{"PathIsAFolder", Obstacle::PathIsAFolder, "a folder, not a regular file"},
+    ObstacleCase{"DiskFull", Obstacle::DiskFull, "File too large"});
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, RefusedSettingsFile, kIniObstacles, caseName);
 INSTANTIATE_TEST_SUITE_P(Obstacles, RefusedDataSetFile, kIniObstacles, caseName);

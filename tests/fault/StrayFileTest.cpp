@@ -14,10 +14,12 @@
 namespace {
 
 enum class Stray { Folder, Fifo, EndlessDevice, Huge };
+constexpr off_t kHugeBytes = 20 * 1024 * 1024;
 
 struct StrayCase {
     const char* Name;
     Stray What;
+    const char* Reason;  // why a write to it is refused
 };
 
 std::ostream& operator<<(std::ostream& out, const StrayCase& c) {
@@ -40,7 +42,7 @@ protected:
                 break;
             case Stray::Huge:
                 writeBytes(path, "");
-                ASSERT_EQ(truncate(path.c_str(), 20 * 1024 * 1024), 0);
+                ASSERT_EQ(truncate(path.c_str(), kHugeBytes), 0);
                 break;
         }
     }
@@ -53,14 +55,18 @@ protected:
 };
 
 class StrayAboutFile : public StrayFile {};
-// The INI files are read whole, as an operator's own large data set may be: no huge case.
 class StrayIniFile : public StrayFile {};
 
+// The stray thing stands in the current folder, so the installed text behind it is not shown.
 TEST_P(StrayAboutFile, GivesAShortPageAtOnce) {
     const std::string path = Folder.file("quorin_web.rtf");
     place(path);
+    const std::string installed = Folder.file("installed.rtf");
+    writeBytes(installed, "{\\rtf1 Installed text}");
+    EXPECT_NE(aboutTextHtml({Folder.file("absent.rtf"), installed}).find("Installed text"),
+              std::string::npos);
     const auto start = std::chrono::steady_clock::now();
-    const std::string html = aboutTextHtml(path);
+    const std::string html = aboutTextHtml({path, installed});
     // Far below the start-up goal of 300 ms; a FIFO would block the open forever.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     if (GetParam().What == Stray::Huge)
@@ -85,25 +91,26 @@ TEST_P(StrayIniFile, SettingsFileReadsAsDefaultsAndIsNotOverwritten) {
     useSettingsFile(path);
     EXPECT_EQ(Settings.RecordIdx, 0);
     event([] { QuorinMetVars.WriteAll(); });
-    EXPECT_EQ(takeErrorBoxes(), std::vector<std::string>{"Unable to write to " + path});
+    EXPECT_EQ(takeErrorBoxes(),
+              std::vector<std::string>{"Unable to write to " + path + ": " + GetParam().Reason});
     struct stat info {};
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
-    EXPECT_FALSE(S_ISREG(info.st_mode)) << "the stray thing is left as it was";
+    if (GetParam().What == Stray::Huge)
+        EXPECT_EQ(info.st_size, kHugeBytes) << "the huge file is left as it was";
+    else
+        EXPECT_FALSE(S_ISREG(info.st_mode)) << "the stray thing is left as it was";
     expectPolling();
 }
 
 const auto caseName = [](const auto& info) { return std::string(info.param.Name); };
 
-INSTANTIATE_TEST_SUITE_P(Things, StrayAboutFile,
-                         ::testing::Values(StrayCase{"Folder", Stray::Folder},
-                                           StrayCase{"Fifo", Stray::Fifo},
-                                           StrayCase{"LinkToDevZero", Stray::EndlessDevice},
-                                           StrayCase{"TwentyMegabytes", Stray::Huge}),
-                         caseName);
-INSTANTIATE_TEST_SUITE_P(Things, StrayIniFile,
-                         ::testing::Values(StrayCase{"Folder", Stray::Folder},
-                                           StrayCase{"Fifo", Stray::Fifo},
-                                           StrayCase{"LinkToDevZero", Stray::EndlessDevice}),
-                         caseName);
+const auto strayThings = ::testing::Values(
+    StrayCase{"Folder", Stray::Folder, "a folder, not a regular file"},
+    StrayCase{"Fifo", Stray::Fifo, "a FIFO, not a regular file"},
+    StrayCase{"LinkToDevZero", Stray::EndlessDevice, "a character device, not a regular file"},
+    StrayCase{"TwentyMegabytes", Stray::Huge, "larger than 16 MB"});
+
+INSTANTIATE_TEST_SUITE_P(Things, StrayAboutFile, strayThings, caseName);
+INSTANTIATE_TEST_SUITE_P(Things, StrayIniFile, strayThings, caseName);
 
 }  // namespace

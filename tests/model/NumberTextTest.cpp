@@ -142,11 +142,34 @@ TEST(ValueFormat, FileValuesAreWrittenWhole) {
     EXPECT_EQ(formatWholeValue("%85.2f", 1.0), std::string(81, ' ') + "1.00");
     EXPECT_EQ(formatWholeValue("%.255f", 1e300).size(), 301u + 1u + 255u);
     EXPECT_TRUE(isSafeValueFormat("%255.255f", kMaxFileField));
-    for (const char* format : {"%256f", "%.256f", "%0255f %f", "%1000f", "%n"}) {
+    for (const char* format : {"%0255f %f", "%n", "%s", "%.*f"}) {
         EXPECT_FALSE(isSafeValueFormat(format, kMaxFileField)) << format;
         EXPECT_EQ(formatWholeValue(format, 2.5), "2.5") << format;
     }
     EXPECT_EQ(formatWholeValue("", 2.5), "");
+}
+
+// A width or precision past the bound is cut to it: the value keeps its decimals rather than
+// falling back to "%g" (which wrote 123456.789 as "123457").
+TEST(ValueFormat, FileFieldsBeyondTheBoundAreCutToIt) {
+    const std::string padded = std::string(255 - 10, ' ') + "123456.789";
+    const struct {
+        const char* Format;
+        std::string Text;
+    } cases[] = {
+        {"%999999999.3f", padded},
+        {"%256.3f", padded},
+        {"%99999999999999999999999999.3f", padded},
+        {"%.999f", formatWholeValue("%.255f", 123456.789)},
+        {"%-1000.1f|", "123456.8" + std::string(255 - 8, ' ') + "|"},
+        {"%.0003f", "123456.789"},
+        {"V=%0300.1e", "V=" + std::string(255 - 7, '0') + "1.2e+05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatWholeValue(c.Format, 123456.789), c.Text) << c.Format;
+    EXPECT_EQ(formatWholeValue("%.999f", 1.0).size(), 2u + 255u);
+    // The column texts keep their own rule: refused past their bound.
+    EXPECT_EQ(formatValue("%999999999.3f", 123456.789), "123457");
 }
 
 // The window sets the user's locale; numbers must keep their "." whatever it is.

@@ -304,7 +304,7 @@ TEST(IniFile, RefusedRelativePathIsNamedInFull) {
     }
     ASSERT_EQ(chdir(cwd.c_str()), 0);
     EXPECT_EQ(message, "Unable to write to " + std::filesystem::canonical(folder.Path).string() +
-                           "/reg.txt/q.dsf");
+                           "/reg.txt/q.dsf: Not a directory");
 }
 
 // Under ulimit -f the kernel sends SIGXFSZ, which would end the program half-way through the
@@ -352,6 +352,7 @@ struct RefusedCase {
     const char* Name;
     const char* Inside;  // created inside the temp folder before the write
     const char* Target;  // the path written, relative to the temp folder
+    const char* Reason;  // the system's reason in the message
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -377,7 +378,8 @@ TEST_P(IniRefusedTest, ThrowsWithThePathAndLeavesNothingBehind) {
         file.Flush();
         FAIL() << "no error";
     } catch (const platform::WriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + folder.file(c.Target));
+        EXPECT_EQ(std::string(error.what()),
+                  "Unable to write to " + folder.file(c.Target) + ": " + c.Reason);
     }
     EXPECT_EQ(folder.entryCount(), entriesBefore);
     if (inside == "file") {
@@ -390,9 +392,10 @@ TEST_P(IniRefusedTest, ThrowsWithThePathAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniRefusedTest,
-    testing::Values(RefusedCase{"ParentIsARegularFile", "file", "file/settings.ini"},
-                    RefusedCase{"PathIsAFolder", "dir", "dir"},
-                    RefusedCase{"FolderMissing", "", "missing/settings.ini"}),
+    testing::Values(
+        RefusedCase{"ParentIsARegularFile", "file", "file/settings.ini", "Not a directory"},
+        RefusedCase{"PathIsAFolder", "dir", "dir", "a folder, not a regular file"},
+        RefusedCase{"FolderMissing", "", "missing/settings.ini", "No such file or directory"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
 // A full disk seen through the file size limit, which binds root as well: the write of the

@@ -151,7 +151,7 @@ const FormatCase kFormatCases[] = {
     {"reads a string", "%s", "1.5\t1.5\t\r\n"},
     {"two conversions", "%f %f", "1.5\t1.5\t\r\n"},
     {"integer conversion", "%d", "1.5\t1.5\t\r\n"},
-    {"huge width", "%999999f", "1.5\t1.5\t\r\n"},
+    {"huge width cut to the widest", "%999999f", std::string(247, ' ') + "1.500000\t1.5\t\r\n"},
     {"star width", "%*f", "1.5\t1.5\t\r\n"},
     {"long literal text is written whole", std::string(200, 'x') + "%0.1f",
      std::string(200, 'x') + "1.5\t1.5\t\r\n"},
@@ -159,7 +159,7 @@ const FormatCase kFormatCases[] = {
     {"wide field", "%85.2f", std::string(81, ' ') + "1.50\t1.5\t\r\n"},
     {"widest field", "%255.1f", std::string(252, ' ') + "1.5\t1.5\t\r\n"},
     {"long precision", "%.120f", "1.5" + std::string(119, '0') + "\t1.5\t\r\n"},
-    {"field above the file limit", "%256.1f", "1.5\t1.5\t\r\n"},
+    {"field above the file limit cut to it", "%256.1f", std::string(252, ' ') + "1.5\t1.5\t\r\n"},
 };
 
 TEST_F(DataFileTest, EveryFormatTextIsWrittenSafely) {

@@ -246,7 +246,7 @@ TEST_F(DataSetFileTest, RefusedSaveNamesTheFullPath) {
         SaveDataSetFile(device, target);
         FAIL() << "no error";
     } catch (const platform::WriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + target);
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + target + ": Not a directory");
     }
 }
 

@@ -200,7 +200,8 @@ TEST_F(SettingsFileTest, RefusedWriteNamesThePathAndWritesNoKey) {
         vars.WriteAll();
         FAIL() << "no error";
     } catch (const platform::WriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + unwritable);
+        EXPECT_EQ(std::string(error.what()),
+                  "Unable to write to " + unwritable + ": Not a directory");
     }
     EXPECT_EQ(readBytes(folder.file("file")), "x");
 }

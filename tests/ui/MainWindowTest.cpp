@@ -690,7 +690,8 @@ TEST_F(MainWindowTest, UnwritableDataSetFileShowsTheErrorBox) {
     QTest::mouseClick(Form->DataSet->Button7, Qt::LeftButton);
 
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + path);
+    EXPECT_EQ(Errors[0].toStdString(),
+              "Unable to write to " + path + ": No such file or directory");
 }
 
 // QAbstractButton::click emits clicked() with no event dispatch around it, so the error must be
@@ -721,7 +722,8 @@ TEST_P(RefusedWriteTest, HandlerShowsTheErrorInsteadOfThrowingIntoQt) {
     EXPECT_NO_THROW(GetParam().Button(*Form)->click());
 
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + unwritable + GetParam().Extension);
+    EXPECT_EQ(Errors[0].toStdString(), "Unable to write to " + unwritable + GetParam().Extension +
+                                           ": No such file or directory");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -764,7 +766,8 @@ TEST_F(MainWindowTest, CloseTakesTheSettingsAndClosesEvenWhenTheyCannotBeWritten
     ASSERT_FALSE(Errors.empty());
     EXPECT_LE(Errors.size(), 2u);
     for (const QString& error : Errors)
-        EXPECT_EQ(error.toStdString(), "Unable to write to " + path);
+        EXPECT_EQ(error.toStdString(),
+                  "Unable to write to " + path + ": No such file or directory");
 }
 
 // A screen reader reads every notice the window shows: the accessible name says which notice it

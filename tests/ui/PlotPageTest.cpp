@@ -1,6 +1,7 @@
 // Tests of the Plot page: its place among the pages, the live curves from the run events, result
 // files (hostile ones too), the trend's cost while hidden, export and its own window.
 #include <qcustomplot.h>
+#include <sys/stat.h>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
@@ -19,11 +20,14 @@
 #include "process/RunEvents.h"
 #include "store/SettingsFile.h"
 #include "store/WindowPlace.h"
+#include "tests/support/HangWatchdog.h"
 #include "tests/ui/PlotPoints.h"
 #include "ui/PlotPage.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kHangLimit{5000};
 
 QByteArray firstBytes(const QString& path, int count) {
     QFile file(path);
@@ -82,6 +86,16 @@ protected:
         WriteDataFile(QuorinMetDevice, path, 0, 0);
         notify(RunEventType::Ended, RunKind::CurrentVoltage, -1, path);
         return path;
+    }
+
+    // Result files are read on a thread of their own: waits until all asked for are in.
+    void waitForFiles() const {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Page->readingFiles(); }, 20000));
+    }
+
+    void openFiles(const QStringList& paths) {
+        Page->openFiles(paths);
+        waitForFiles();
     }
 
     QCPCurve* onlyCurve() const {
@@ -164,12 +178,13 @@ TEST_F(PlotPageTest, TransientStripsAgainstTimeEqualTheTransientFile) {
 TEST_F(PlotPageTest, SessionFilesAreOfferedAndOverlaidWithALegend) {
     showPlotPage();
     runCurrentVoltage(3);
+    waitForFiles();
     ASSERT_EQ(Page->FileList->count(), 1);
     EXPECT_EQ(Page->FileList->item(0)->text(), "record_0001.dat");
     EXPECT_EQ(Page->FileList->item(0)->checkState(), Qt::Unchecked) << "offered, not forced";
     const QString other = Folder.filePath("other.dat");
     QFile(QString::fromStdString(Folder.filePath("record_0001.dat").toStdString())).copy(other);
-    Page->openFiles({other});
+    openFiles({other});
     Page->FileList->item(0)->setCheckState(Qt::Checked);
     EXPECT_EQ(Page->view(), PlotPage::View::Files);
     EXPECT_EQ(Page->Plot->plottableCount(), 2);
@@ -178,14 +193,19 @@ TEST_F(PlotPageTest, SessionFilesAreOfferedAndOverlaidWithALegend) {
     EXPECT_TRUE(Errors.empty());
 }
 
+// Each file as a careless or unlucky operator might pick it: a message that names the file and
+// its first bad line, or none where the file is fine, and what was valid of it plotted.
 TEST_F(PlotPageTest, HostileFilesOpenWithAMessageNamingFileAndLine) {
     showPlotPage();
     struct Hostile {
         const char* Name;
         QByteArray Bytes;
-        const char* Message;
-        int Plotted;  // points plotted of it
+        const char* Message;  // nullptr: no message
+        int Plotted;          // points plotted of it
     };
+    QByteArray manyNames;
+    for (int i = 0; i < 200'000; ++i)
+        manyNames += "V" + QByteArray::number(i) + "\t";
     const Hostile files[] = {
         {"picture.dat", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11), "picture.dat: not a result file",
          0},
@@ -194,6 +214,13 @@ TEST_F(PlotPageTest, HostileFilesOpenWithAMessageNamingFileAndLine) {
         {"nan.dat", "ISet\tVSense\t\r\n2.5\t0.251\t\r\n5.0\tnan\t\r\n", "nan.dat, line 3: \"nan\"",
          1},
         {"empty.dat", "", "empty.dat: the file is empty", 0},
+        {"header.dat", "ISet\tVSense\t\r\n", "header.dat: no samples, only the header line", 0},
+        {"hex.dat", "ISet\tVSense\t\r\n2.5\t0.251\t\r\n5.0\t0x10\t\r\n",
+         "hex.dat, line 3: \"0x10\" in column VSense", 1},
+        {"blank.dat", "ISet\tVSense\t\r\n2.5\t 1\t\r\n", "blank.dat, line 2: \" 1\"", 0},
+        {"columns.dat", manyNames + "\r\n", "columns.dat, line 1: not a result file", 0},
+        {"bom.dat", "\xEF\xBB\xBFISet\tVSense\t\r\n2.5\t0.251\t\r\n5.0\t0.5\t\r\n", nullptr, 2},
+        {"blankend.dat", "ISet\tVSense\t\r\n2.5\t0.251\t\r\n\r\n", nullptr, 1},
     };
     for (const Hostile& hostile : files) {
         QFile file(Folder.filePath(hostile.Name));
@@ -201,9 +228,13 @@ TEST_F(PlotPageTest, HostileFilesOpenWithAMessageNamingFileAndLine) {
         file.write(hostile.Bytes);
         file.close();
         Errors.clear();
-        Page->openFiles({file.fileName()});
-        ASSERT_EQ(Errors.size(), 1u) << hostile.Name;
-        EXPECT_TRUE(Errors.front().contains(hostile.Message)) << Errors.front().toStdString();
+        openFiles({file.fileName()});
+        if (hostile.Message == nullptr) {
+            EXPECT_TRUE(Errors.empty()) << hostile.Name << ": " << Errors.front().toStdString();
+        } else {
+            ASSERT_EQ(Errors.size(), 1u) << hostile.Name;
+            EXPECT_TRUE(Errors.front().contains(hostile.Message)) << Errors.front().toStdString();
+        }
         int plotted = 0;
         for (int i = 0; i < Page->Plot->plottableCount(); ++i)
             if (Page->Plot->plottable(i)->name() == hostile.Name)
@@ -211,6 +242,109 @@ TEST_F(PlotPageTest, HostileFilesOpenWithAMessageNamingFileAndLine) {
                     pointsOf(*qobject_cast<QCPCurve*>(Page->Plot->plottable(i))).size());
         EXPECT_EQ(plotted, hostile.Plotted) << hostile.Name;
     }
+    EXPECT_LT(Page->XBox->count(), 10) << "no box of 200,000 names";
+}
+
+// A FIFO picked in the dialog blocked the window for ever: now it is refused at the open.
+TEST_F(PlotPageTest, AFifoIsRefusedWithoutWaiting) {
+    showPlotPage();
+    const QString fifo = Folder.filePath("fifo.dat");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    const HangWatchdog watchdog("opening " + fifo.toStdString(), kHangLimit);
+    openFiles({fifo});
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors.front(), "Unable to read " + fifo + ": a FIFO, not a regular file");
+    EXPECT_EQ(Page->FileList->count(), 0);
+}
+
+// Names are Windows-1252 as the writer writes them: shown as such, and plotted when chosen.
+TEST_F(PlotPageTest, HeaderNamesInWindows1252AreShownAndPlotted) {
+    showPlotPage();
+    const QString path = Folder.filePath("latin.dat");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ISet\tV\xB5Sense\t\r\n2.5\t0.25\t\r\n5.0\t0.5\t\r\n");
+    file.close();
+    openFiles({path});
+    EXPECT_TRUE(Errors.empty());
+    Page->YBox->setCurrentText(QString::fromUtf8("V\u00B5Sense"));
+    ASSERT_EQ(Page->YBox->currentText(), QString::fromUtf8("V\u00B5Sense"));
+    QCPCurve* curve = onlyCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(pointsOf(*curve), (Points{{2.5, 0.25}, {5.0, 0.5}}));
+    EXPECT_EQ(curve->valueAxis()->label(), QString::fromUtf8("V\u00B5Sense"));
+}
+
+// While files are read the progress shows below the list with Cancel beside it; Cancel stops
+// the file being read and drops those waiting, and a later open reads again.
+TEST_F(PlotPageTest, CancelStopsTheReadingAndDropsTheFilesWaiting) {
+    showPlotPage();
+    QByteArray rows = "Time\tVSense\t\r\n";
+    for (int i = 0; i < 150'000; ++i)
+        rows += QByteArray::number(i) + ".5\t-0.125\t\r\n";
+    QStringList paths;
+    for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) {
+        QFile file(Folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rows);
+        paths.push_back(file.fileName());
+    }
+    Page->openFiles(paths);
+    EXPECT_TRUE(Page->ReadProgress->isVisible());
+    EXPECT_TRUE(Page->CancelButton->isVisible());
+    QTest::mouseClick(Page->CancelButton, Qt::LeftButton);
+    waitForFiles();
+    EXPECT_LE(Page->FileList->count(), 1) << "the files waiting were read";
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_FALSE(Page->ReadProgress->isVisible());
+    EXPECT_FALSE(Page->CancelButton->isVisible());
+
+    const int before = Page->FileList->count();
+    openFiles({paths.back()});
+    EXPECT_EQ(Page->FileList->count(), before + 1);
+}
+
+// A file of many rows draws its curve thinned to the plot's pixel columns: the ends and every
+// column's extent stay, and a zoom thins again for the new range.
+TEST_F(PlotPageTest, LongCurvesAreThinnedToThePixelsAndAgainAfterAZoom) {
+    showPlotPage();
+    constexpr int kRows = 100'000;
+    QByteArray rows = "ISet\tVSense\t\r\n";
+    for (int i = 0; i < kRows; ++i)
+        rows += QByteArray::number(i) + "\t" + QByteArray::number(i % 101) + "\t\r\n";
+    QFile file(Folder.filePath("long.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(rows);
+    file.close();
+    openFiles({file.fileName()});
+    QCPCurve* curve = onlyCurve();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([curve] { return !curve->data()->isEmpty(); }, 5000));
+    const Points drawn = pointsOf(*curve);
+    EXPECT_LE(drawn.size(), thinnedPointBound(Page->Plot->width()));
+    EXPECT_EQ(drawn.front(), (std::pair<double, double>{0, 0}));
+    EXPECT_EQ(drawn.back(), (std::pair<double, double>{kRows - 1, (kRows - 1) % 101}));
+    const auto [lowest, highest] =
+        std::minmax_element(drawn.begin(), drawn.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(lowest->second, 0);
+    EXPECT_EQ(highest->second, 100);
+    const QCPRange fitted = curve->keyAxis()->range();
+    EXPECT_LT(fitted.lower, 0);
+    EXPECT_GT(fitted.upper, kRows - 1);
+
+    // Zoomed to a tenth, most of the thinned points lie in the view.
+    Page->Plot->setFocus();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(Page->Plot, Qt::Key_Plus);
+    const auto inView = [curve] {
+        const QCPRange view = curve->keyAxis()->range();
+        const Points points = pointsOf(*curve);
+        return std::count_if(points.begin(), points.end(), [&view](const auto& p) {
+                   return view.contains(p.first);
+               }) > static_cast<long>(points.size()) * 9 / 10;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inView, 5000));
 }
 
 TEST_F(PlotPageTest, KeysMoveAndZoomThePlotAndHomeFitsIt) {
@@ -241,10 +375,27 @@ TEST_F(PlotPageTest, ExportWritesPngPdfAndSvg) {
         EXPECT_EQ(firstBytes(path, static_cast<int>(magic.size())), magic) << name;
     }
     EXPECT_TRUE(firstBytes(Folder.filePath("cv.svg"), 400).contains("<svg"));
-    EXPECT_FALSE(
-        Page->exportTo(Folder.filePath("missing/folder/cv.png"), PlotPage::ExportFormat::Png));
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_TRUE(Errors.front().startsWith("Unable to write to "));
+}
+
+// A figure that cannot be written says why; a FIFO chosen in the dialog neither blocks the
+// window nor gets the figure.
+TEST_F(PlotPageTest, ExportWhereItCannotGoSaysWhy) {
+    showPlotPage();
+    runCurrentVoltage(4);
+    const QString fifo = Folder.filePath("figure.fifo");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    const QString missing = Folder.filePath("missing/folder/cv.png");
+    const std::pair<QString, QString> cases[] = {
+        {missing, "Unable to write to " + missing + ": No such file or directory"},
+        {fifo, "Unable to write to " + fifo + ": a FIFO, not a regular file"},
+    };
+    for (const auto& [path, message] : cases) {
+        Errors.clear();
+        const HangWatchdog watchdog("export to " + path.toStdString(), kHangLimit);
+        EXPECT_FALSE(Page->exportTo(path, PlotPage::ExportFormat::Png));
+        ASSERT_EQ(Errors.size(), 1u);
+        EXPECT_EQ(Errors.front(), message);
+    }
 }
 
 TEST_F(PlotPageTest, ExportButtonsAskForANameFromTheTitle) {

@@ -14,14 +14,20 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "UiFixture.h"
 #include "link/LinkLines.h"
 #include "store/SettingsFile.h"
+#include "tests/platform/FileSizeLimit.h"
+#include "tests/support/HangWatchdog.h"
 #include "ui/ConfigPage.h"
 #include "ui/TrafficMonitor.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kHangLimit{5000};
 
 class TrafficMonitorTest : public UiFixture {
 protected:
@@ -105,11 +111,50 @@ TEST_F(TrafficMonitorTest, SaveWritesTheShownLinesToATextFile) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "     0.000 > ISet=25\n     1.000 < ISense=25\n");
+}
 
-    Monitor->SaveDialog = [&folder] { return folder.filePath("no-such-folder/traffic.txt"); };
-    QTest::mouseClick(Monitor->Save, Qt::LeftButton);
+// Where a save cannot go, the error box names the file and the reason, and nothing waits: a FIFO
+// without a reader blocked the window for ever before.
+TEST_F(TrafficMonitorTest, SaveWhereItCannotGoSaysWhyAndNeverWaits) {
+    line("ISet=25", LineDirection::Sent, 1'000'000);
+    Monitor->redraw();
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("traffic.fifo");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    const struct {
+        QString Path;
+        QString Message;
+    } cases[] = {
+        {fifo, "Unable to write to " + fifo + ": a FIFO, not a regular file"},
+        {"/dev/full", "Unable to write to /dev/full: a character device, not a regular file"},
+        {folder.filePath("gone/traffic.txt"), "Unable to write to " +
+                                                  folder.filePath("gone/traffic.txt") +
+                                                  ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        Errors.clear();
+        Monitor->SaveDialog = [&c] { return c.Path; };
+        const HangWatchdog watchdog("saving to " + c.Path.toStdString(), kHangLimit);
+        QTest::mouseClick(Monitor->Save, Qt::LeftButton);
+        ASSERT_EQ(Errors.size(), 1u) << c.Path.toStdString();
+        EXPECT_EQ(Errors[0], c.Message);
+    }
+}
+
+// A disk that fills during the save: the system's own reason.
+TEST_F(TrafficMonitorTest, SaveOnAFullDiskGivesTheSystemsReason) {
+    for (int i = 0; i < 100; ++i)
+        line("ISet=25", LineDirection::Sent, 1'000'000);
+    Monitor->redraw();
+    QTemporaryDir folder;
+    const QString file = folder.filePath("traffic.txt");
+    Monitor->SaveDialog = [&file] { return file; };
+    {
+        const FileSizeLimit full(64);
+        QTest::mouseClick(Monitor->Save, Qt::LeftButton);
+    }
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_TRUE(Errors[0].startsWith("Unable to write to"));
+    EXPECT_EQ(Errors[0], "Unable to write to " + file + ": File too large");
 }
 
 TEST_F(TrafficMonitorTest, ClosedItDoesNotWatchTheLink) {
