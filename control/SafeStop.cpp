@@ -56,8 +56,8 @@ void CSafeStop::begin(RunEnd end, const std::string& detail, bool writeResultFil
     const bool earlierUnconfirmed = Following || !Failure.empty();
     if (!earlierUnconfirmed)
         HeldAt = valueWithUnit(Variables.ISet);
-    AtRisk = earlierUnconfirmed || run.has_value() ||
-             Variables.ISet.Value > Variables.ISetMin.Value;
+    AtRisk =
+        earlierUnconfirmed || run.has_value() || Variables.ISet.Value > Variables.ISetMin.Value;
     std::string file;
     // A transient the instrument ends writes no file, as a failed MEAS DATA does; its journal
     // keeps the samples.
