@@ -2,10 +2,15 @@
 #include "cli/CliOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cstring>
 
 #include "cli/ExitCodes.h"
+#include "cli/Output.h"
 
 namespace {
+
+// The Config page's port numbers, COM1 to COM255 as the instrument's own system counts them.
+constexpr int32_t kLastPortNo = 255;
 
 // An empty path would leave the port to the settings file, a device the caller did not name.
 const CLI::Validator kDevicePath(
@@ -16,7 +21,7 @@ const CLI::Validator kDevicePath(
 void addLinkOptions(CLI::App& command, CliOptions& options) {
     CLI::Option* port = command.add_option("--port", options.PortNo,
                                            "port number N (default: the settings file's)");
-    port->check(CLI::PositiveNumber);
+    port->check(CLI::Range(int32_t{1}, kLastPortNo));
     command.add_option("--device", options.Device, "the serial device PATH instead of a number")
         ->check(kDevicePath)
         ->excludes(port);
@@ -27,8 +32,8 @@ CLI::App* addMeasurement(CLI::App& app, const char* name, const char* descriptio
                          CliCommand command, CliOptions& options) {
     CLI::App* run = app.add_subcommand(name, description);
     addLinkOptions(*run, options);
-    run->add_option("--out", options.OutDir, "folder the result files go to (default: here)")
-        ->check(CLI::ExistingDirectory);
+    // A folder that is missing or cannot be written is a file error, told when it is entered.
+    run->add_option("--out", options.OutDir, "folder the result files go to (default: here)");
     run->add_flag("--json", options.Json, "print a JSON summary on stdout");
     run->callback([&options, command] { options.Command = command; });
     return run;
@@ -63,6 +68,7 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
 
     CLI::App* set = app.add_subcommand("set", "write variables to the instrument");
     addLinkOptions(*set, options);
+    set->add_flag("--json", options.Json, "print the values written as one JSON object");
     set->add_option("NAME=VALUE", options.Arguments, "values in the units of the table")
         ->required();
     set->callback([&options] { options.Command = CliCommand::Set; });
@@ -71,22 +77,32 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
     addLinkOptions(*monitor, options);
     monitor->add_option("--filter", options.Filter, "only lines that name this variable");
     monitor->add_flag("--wall-clock", options.WallClock, "the time of day before each line");
+    monitor->add_flag("--json", options.Json,
+                      "each line as a JSON object, and one with \"exit\" at the end");
     monitor->callback([&options] { options.Command = CliCommand::Monitor; });
 
     CLI::App* recover = app.add_subcommand(
         "recover", "make result files of the run journals left behind by a killed run");
-    recover
-        ->add_option("--out", options.OutDir,
-                     "folder of the journals and the result files (default: here)")
-        ->check(CLI::ExistingDirectory);
+    recover->add_option("--out", options.OutDir,
+                        "folder of the journals and the result files (default: here)");
     recover->add_flag("--json", options.Json, "print a JSON summary on stdout");
     recover->callback([&options] { options.Command = CliCommand::Recover; });
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int printed = app.exit(error);
-        return {false, printed == 0 ? kExitDone : kExitBadArguments};
+        // Help and the version.
+        if (error.get_exit_code() == 0)
+            return {false, app.exit(error)};
+        // A script that asked for JSON gets its object for a refused command line too.
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], "--json") == 0)
+                setJsonOutput(true);
+        return {false, reportFailure(error.what(), kExitBadArguments)};
     }
     return {true, kExitDone};
+}
+
+bool writesResultFiles(CliCommand command) {
+    return command == CliCommand::CurrentVoltage || command == CliCommand::Transient;
 }

@@ -25,10 +25,13 @@ struct CliOptions {
 };
 
 // The result of reading the command line: go on with the options, or exit with the code (after
-// help, the version or an error message, already printed).
+// help, the version or the failure, already told).
 struct CliParse {
     bool Run = false;
     int ExitCode = 0;
 };
 
 CliParse parseCliOptions(int argc, char** argv, CliOptions& options);
+
+// The measurements that write result files into the output folder (ambient writes none).
+bool writesResultFiles(CliCommand command);

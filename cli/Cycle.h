@@ -7,8 +7,8 @@
 #include "control/PacedCycle.h"
 
 // From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT only mark the program as interrupted; the
-// cycle sees it. SIGPIPE is ignored: output that cannot be written is an error where it is
-// written, and a reader that went away does not end a run.
+// cycle sees it. SIGPIPE is ignored: output that cannot be written is told at the end
+// (cli/Output.h), and a reader that went away does not end a run.
 void installInterruptHandlers();
 
 // True once one of those signals has arrived.

@@ -6,5 +6,6 @@
 #include "cli/ExitCodes.h"
 
 // Prints every line sent and received in the traffic view's form (only those naming filter,
-// when given) until SIGINT or SIGTERM; then kExitDone.
-ExitCode monitorTraffic(const std::string& filter, bool wallClock);
+// when given) until SIGINT or SIGTERM, or until stdout takes no more; then kExitDone. With json
+// each line is a JSON object, and the end one more, with "exit".
+ExitCode monitorTraffic(const std::string& filter, bool wallClock, bool json);

@@ -1,12 +1,11 @@
 // Recovering run journals from the command line.
 #include "cli/RecoverCommand.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/JsonText.h"
-#include "cli/Session.h"
+#include "cli/Output.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "control/DateTimeStamp.h"
@@ -29,12 +28,13 @@ ExitCode recoverJournals(bool json) {
         }
         reportError(samplesText(recovery.Rows) + " recovered into " + recovery.ResultFile);
         if (!json)
-            std::printf("%s\n", recovery.ResultFile.c_str());
+            printLine(recovery.ResultFile);
         files += (files.empty() ? "" : ", ") + jsonString(recovery.ResultFile);
     }
     if (recoveries.empty())
         reportError("no run journal left behind");
     if (json)
-        std::printf("{\"files\": [%s], \"problems\": [%s]}\n", files.c_str(), problems.c_str());
+        printJsonObject("{\"files\": [" + files + "], \"problems\": [" + problems +
+                        "], \"exit\": " + std::to_string(static_cast<int>(code)) + "}");
     return code;
 }

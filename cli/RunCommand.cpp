@@ -3,14 +3,13 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "cli/Cycle.h"
 #include "cli/JsonText.h"
+#include "cli/Output.h"
 #include "cli/ProgressView.h"
 #include "cli/RunFollower.h"
-#include "cli/Session.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
@@ -56,12 +55,12 @@ std::string jsonList(const std::vector<std::string>& texts) {
 }
 
 void printSummary(const RunOutcome& outcome, const std::string& heaterFailure, uint32_t elapsedMs,
-                  bool json) {
+                  ExitCode code, bool json) {
     if (!json) {
         for (const std::string& file : outcome.Files)
-            std::printf("%s\n", file.c_str());
+            printLine(file);
         if (outcome.Run == RunKind::AmbientRes && outcome.End == RunEnd::Completed)
-            std::printf("RAmb=%s\n", Variables.RAmb.ColumnText(kColValue).c_str());
+            printLine("RAmb=" + Variables.RAmb.ColumnText(kColValue));
         return;
     }
     std::string summary = "{\"run\": " + jsonString(runCommandName(outcome.Run)) +
@@ -76,7 +75,7 @@ void printSummary(const RunOutcome& outcome, const std::string& heaterFailure, u
                           ", \"seconds\": " + jsonNumber(elapsedMs / 1000.0);
     if (outcome.Run == RunKind::AmbientRes && outcome.End == RunEnd::Completed)
         summary += ", \"RAmb\": " + jsonNumber(Variables.RAmb.Value);
-    std::printf("%s}\n", summary.c_str());
+    printJsonObject(summary + ", \"exit\": " + std::to_string(static_cast<int>(code)) + "}");
 }
 
 ExitCode exitCodeOf(const RunOutcome& outcome) {
@@ -103,10 +102,8 @@ ExitCode exitCodeOf(const RunOutcome& outcome) {
 ExitCode runMeasurement(const CliOptions& options) {
     const RunKind measurement = measurementOf(options.Command);
     RunFollower run;
-    if (const std::string refused = Commands.StartMeasurement(measurement); !refused.empty()) {
-        reportFailure(refused, kExitSilent, options.Json);
-        return kExitSilent;
-    }
+    if (const std::string refused = Commands.StartMeasurement(measurement); !refused.empty())
+        return reportFailure(refused, kExitSilent);
     ProgressView progress(isatty(STDERR_FILENO) == 1);
     const uint32_t startMs = platform::monotonicTickCount();
     auto elapsed = [startMs] { return platform::monotonicTickCount() - startMs; };
@@ -126,6 +123,7 @@ ExitCode runMeasurement(const CliOptions& options) {
     if (!heaterFailure.empty())
         reportError(heaterFailure);
     reportError(run.Outcome.Text);
-    printSummary(run.Outcome, heaterFailure, elapsed(), options.Json);
-    return exitCodeOf(run.Outcome);
+    const ExitCode code = exitCodeOf(run.Outcome);
+    printSummary(run.Outcome, heaterFailure, elapsed(), code, options.Json);
+    return code;
 }

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/Cycle.h"
-#include "cli/JsonText.h"
+#include "cli/Output.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "link/OpenFailure.h"
@@ -18,6 +18,7 @@
 #include "model/VariableTable.h"
 #include "platform/FileLocations.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
@@ -47,50 +48,68 @@ bool inStep() {
     return true;
 }
 
-// True when the file reads as a data set: readable, with a section for a variable of the table.
-bool loadsAsDataSet(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path) || access(path.c_str(), R_OK) != 0)
-        return false;
+// A data set file is small: 34 sections of some 30 lines.
+constexpr size_t kDataSetLimit = 16u << 20;
+
+// Why the file does not read as a data set (a readable regular file with a section for a
+// variable of the table), or empty.
+std::string dataSetProblem(const std::string& path) {
+    std::string bytes;
+    switch (platform::readRegularFile(path, kDataSetLimit, bytes)) {
+        case platform::FileRead::Read:
+            break;
+        case platform::FileRead::Missing:
+            return "there is no such file";
+        case platform::FileRead::NotRegular:
+            return "it is not a regular file";
+        case platform::FileRead::TooLarge:
+            return "it is larger than " + std::to_string(kDataSetLimit >> 20) + " MB";
+        case platform::FileRead::Failed:
+            return std::strerror(errno);
+    }
     const platform::IniFile file(path);
     if (file.LoadFailed)
-        return false;
+        return "it cannot be read";
     BuildDefaultTable(QuorinMetDevice);
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
         std::string name = QuorinMetDevice.Items[i]->VarName;
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (file.SectionIndex.count(name) != 0)
-            return true;
+            return {};
     }
-    return false;
+    return "it holds no section of a variable";
 }
 
-// Tried, not asked: access() says yes to root wherever the file system would refuse.
-bool canCreateFiles() {
+// Why no file can be made in the working folder, or empty. Tried, not asked: access() says yes
+// to root wherever the file system would refuse.
+std::string createProblem() {
     char probe[] = "./.quorinmet-cli-XXXXXX";
     const int file = mkstemp(probe);
     if (file < 0)
-        return false;
+        return std::strerror(errno);
     close(file);
     unlink(probe);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-void reportError(const std::string& message) {
-    std::fprintf(stderr, "quorinmet-cli: %s\n", message.c_str());
-}
-
-void reportFailure(const std::string& message, int exitCode, bool json) {
-    reportError(message);
-    if (json)
-        std::printf("{\"error\": %s, \"exit\": %d}\n", jsonString(message).c_str(), exitCode);
-}
-
-void openSharedSettings() {
+ExitCode openSharedSettings() {
+    const std::string problem = platform::writableFolderProblem();
+    if (!problem.empty())
+        return reportFailure(problem, kExitFileError);
     QuorinMetVars.Open(platform::writableFolder() + settingsFileNameFor(kWindowProgram),
                        settingsSectionFor(kWindowProgram));
+    return kExitDone;
+}
+
+ExitCode enterOutputFolder(const std::string& folder) {
+    std::string problem = chdir(folder.c_str()) != 0 ? std::strerror(errno) : createProblem();
+    if (problem.empty())
+        return kExitDone;
+    return reportFailure("cannot write result files into " + folder + ": " + problem,
+                         kExitFileError);
 }
 
 ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
@@ -104,22 +123,29 @@ ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
     std::string dataSet;
     if (!options.DataSet.empty()) {
         const std::string path = dataSetFilePath(options.DataSet);
-        if (!loadsAsDataSet(path)) {
-            reportError("cannot load the data set file " + path);
-            return kExitFileError;
-        }
-        dataSet = std::filesystem::absolute(path).string();
+        std::string problem = dataSetProblem(path);
+        std::error_code error;
+        if (problem.empty())
+            dataSet = std::filesystem::absolute(path, error).string();
+        if (error)
+            problem = "the working folder is gone (" + error.message() + ")";
+        if (!problem.empty())
+            return reportFailure("cannot load the data set file " + path + ": " + problem,
+                                 kExitFileError);
     }
-    if (!options.OutDir.empty() && (chdir(options.OutDir.c_str()) != 0 || !canCreateFiles())) {
-        reportError("cannot write result files into " + options.OutDir);
-        return kExitFileError;
+    if (!options.OutDir.empty()) {
+        if (const ExitCode entered = enterOutputFolder(options.OutDir); entered != kExitDone)
+            return entered;
+    } else if (writesResultFiles(options.Command)) {
+        if (const std::string problem = createProblem(); !problem.empty())
+            return reportFailure("cannot write result files into the working folder: " + problem,
+                                 kExitFileError);
     }
 
     cycleUntil([] { return true; }, 0, true);
-    if (Controller.OpenPortNo == -1) {
-        reportError("cannot open the port: " + openFailureText(Controller.Port->OpenFailure));
-        return kExitNoPort;
-    }
+    if (Controller.OpenPortNo == -1)
+        return reportFailure(
+            "cannot open the port: " + openFailureText(Controller.Port->OpenFailure), kExitNoPort);
     if (!dataSet.empty())
         Commands.LoadDataSet(dataSet);
     if (!waitForAnswer)
@@ -132,9 +158,10 @@ ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
     if (waited == CycleEnd::Done)
         return kExitDone;
     if (waited == CycleEnd::Interrupted)
-        return kExitInterrupted;
-    reportError("the instrument on " + portDevicePath(Settings.ComPortNo) + " does not answer");
-    return kExitSilent;
+        return reportFailure("interrupted before the instrument was in step", kExitInterrupted);
+    return reportFailure(
+        "the instrument on " + portDevicePath(Settings.ComPortNo) + " does not answer",
+        kExitSilent);
 }
 
 void endSession() {

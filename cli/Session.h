@@ -2,24 +2,23 @@
 // first answer from the instrument.
 #pragma once
 
+#include <string>
+
 #include "cli/CliOptions.h"
 #include "cli/ExitCodes.h"
 
 // Opens the window's settings file (quorinmet.ini in the program's writable folder: beside the
-// program, or ~/.config/quorinmet/ when installed) and reads it.
-void openSharedSettings();
+// program, or ~/.config/quorinmet/ when installed) and reads it. kExitFileError, told, when
+// there is no such folder (no home).
+ExitCode openSharedSettings();
+
+// Moves into the folder; kExitFileError, told, when that fails or no file can be made there.
+ExitCode enterOutputFolder(const std::string& folder);
 
 // Chooses the port, checks the data set file and the output folder (and moves there), runs the
 // first cycle (the start-up) and loads the data set. With waitForAnswer it then cycles until the
-// instrument has sent a line. kExitDone when all went well; otherwise the message is printed.
+// instrument has sent a line. kExitDone when all went well; otherwise the failure is told.
 ExitCode startSession(const CliOptions& options, bool waitForAnswer);
 
 // Saves the settings (the record index of the files written) and closes the port.
 void endSession();
-
-// Prints "quorinmet-cli: <message>" on stderr.
-void reportError(const std::string& message);
-
-// A command that fails: the message on stderr and, with json, one JSON object on stdout
-// {"error": message, "exit": code}.
-void reportFailure(const std::string& message, int exitCode, bool json);

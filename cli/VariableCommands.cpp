@@ -2,12 +2,11 @@
 #include "cli/VariableCommands.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "cli/Cycle.h"
 #include "cli/JsonText.h"
-#include "cli/Session.h"
+#include "cli/Output.h"
 #include "control/Commands.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
@@ -30,8 +29,17 @@ CQuorinMetDataItem* variableNamed(const std::string& name) {
         BuildDefaultTable(QuorinMetDevice);
     CQuorinMetDataItem* variable = FindVariable(name);
     if (variable == nullptr)
-        reportError("no variable named " + name);
+        reportFailure("no variable named " + name, kExitBadArguments);
     return variable;
+}
+
+// The variables with their values as one JSON object: the answer of get --json and set --json.
+std::string valuesObject(const std::vector<CQuorinMetDataItem*>& variables) {
+    std::string object;
+    for (const CQuorinMetDataItem* variable : variables)
+        object += (object.empty() ? "{" : ", ") + jsonString(variable->VarName) + ": " +
+                  jsonNumber(variable->Value);
+    return object + "}";
 }
 
 // Why the value cannot go to the instrument as the table stands, or empty. The record judges its
@@ -73,27 +81,20 @@ ExitCode readAssignments(const std::vector<std::string>& texts,
                          std::vector<Assignment>& assignments) {
     for (const std::string& text : texts) {
         const size_t equals = text.find('=');
-        if (equals == std::string::npos) {
-            reportError("expected NAME=VALUE, got " + text);
-            return kExitBadArguments;
-        }
+        if (equals == std::string::npos)
+            return reportFailure("expected NAME=VALUE, got " + text, kExitBadArguments);
         CQuorinMetDataItem* variable = variableNamed(text.substr(0, equals));
         if (variable == nullptr)
             return kExitBadArguments;
-        if (!instrumentHolds(*variable)) {
-            reportError(variable->VarName + " is not written to the instrument");
-            return kExitBadArguments;
-        }
+        if (!instrumentHolds(*variable))
+            return reportFailure(variable->VarName + " is not written to the instrument",
+                                 kExitBadArguments);
         double value = 0;
-        if (!platform::parseWholeDecimal(text.substr(equals + 1), value)) {
-            reportError(text + " is not a number");
-            return kExitBadArguments;
-        }
+        if (!platform::parseWholeDecimal(text.substr(equals + 1), value))
+            return reportFailure(text + " is not a number", kExitBadArguments);
         // The record holds float32: a larger number would become infinite there.
-        if (!std::isfinite(static_cast<float>(value))) {
-            reportError(text + " is not a finite number");
-            return kExitBadArguments;
-        }
+        if (!std::isfinite(static_cast<float>(value)))
+            return reportFailure(text + " is not a finite number", kExitBadArguments);
         assignments.push_back({variable, value, text});
     }
     return kExitDone;
@@ -111,34 +112,26 @@ ExitCode getVariables(const std::vector<CQuorinMetDataItem*>& variables, bool js
         case CycleEnd::Done:
             break;
         case CycleEnd::Interrupted:
-            return kExitInterrupted;
+            return reportFailure("interrupted before every variable had answered",
+                                 kExitInterrupted);
         case CycleEnd::TimedOut:
-            reportError("the instrument did not answer for every variable");
-            return kExitSilent;
+            return reportFailure("the instrument did not answer for every variable", kExitSilent);
     }
-    std::string object;
-    for (const CQuorinMetDataItem* variable : variables) {
-        if (json) {
-            object += (object.empty() ? "{" : ", ") + jsonString(variable->VarName) + ": " +
-                      jsonNumber(variable->Value);
-        } else {
-            std::printf("%s=%s\n", variable->VarName.c_str(),
-                        variable->ColumnText(kColValue).c_str());
-        }
+    if (json) {
+        printJsonObject(valuesObject(variables));
+        return kExitDone;
     }
-    if (json)
-        std::printf("%s}\n", object.c_str());
+    for (const CQuorinMetDataItem* variable : variables)
+        printLine(variable->VarName + "=" + variable->ColumnText(kColValue));
     return kExitDone;
 }
 
-ExitCode setVariables(const std::vector<Assignment>& assignments) {
+ExitCode setVariables(const std::vector<Assignment>& assignments, bool json) {
     // The limits are known only now: the start-up and --dataset may have loaded other ones.
     for (const Assignment& assignment : assignments) {
         const std::string problem = limitProblem(assignment);
-        if (!problem.empty()) {
-            reportError(assignment.Text + " " + problem);
-            return kExitBadArguments;
-        }
+        if (!problem.empty())
+            return reportFailure(assignment.Text + " " + problem, kExitBadArguments);
     }
     for (const Assignment& assignment : assignments)
         Commands.SetValue(*assignment.Variable, assignment.Value);
@@ -150,12 +143,17 @@ ExitCode setVariables(const std::vector<Assignment>& assignments) {
     };
     switch (cycleUntil(written, kAnswerLimitMs)) {
         case CycleEnd::Done:
-            return kExitDone;
-        case CycleEnd::Interrupted:
-            return kExitInterrupted;
-        case CycleEnd::TimedOut:
             break;
+        case CycleEnd::Interrupted:
+            return reportFailure("interrupted before the values were written", kExitInterrupted);
+        case CycleEnd::TimedOut:
+            return reportFailure("the values were not written", kExitSilent);
     }
-    reportError("the values were not written");
-    return kExitSilent;
+    if (json) {
+        std::vector<CQuorinMetDataItem*> variables;
+        for (const Assignment& assignment : assignments)
+            variables.push_back(assignment.Variable);
+        printJsonObject(valuesObject(variables));
+    }
+    return kExitDone;
 }

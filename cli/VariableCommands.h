@@ -15,7 +15,7 @@ struct Assignment {
     std::string Text;
 };
 
-// The variables named (before the session starts, against the default table); prints what is
+// The variables named (before the session starts, against the default table); tells what is
 // wrong and gives kExitBadArguments when a name is unknown.
 ExitCode findVariables(const std::vector<std::string>& names,
                        std::vector<CQuorinMetDataItem*>& variables);
@@ -29,5 +29,6 @@ ExitCode readAssignments(const std::vector<std::string>& texts,
 ExitCode getVariables(const std::vector<CQuorinMetDataItem*>& variables, bool json);
 // Checks every value against the table as the session left it (the clip range, the 32-bit
 // integer on the wire) and gives kExitBadArguments, writing nothing, when one is outside; then
-// sets the values as an operator's entry would and cycles until each has been written.
-ExitCode setVariables(const std::vector<Assignment>& assignments);
+// sets the values as an operator's entry would and cycles until each has been written. With
+// json the values written are printed as one JSON object.
+ExitCode setVariables(const std::vector<Assignment>& assignments, bool json);

@@ -3,16 +3,16 @@
 #include "cli/CliOptions.h"
 #include "cli/Cycle.h"
 #include "cli/MonitorCommand.h"
+#include "cli/Output.h"
 #include "cli/RecoverCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/Session.h"
 #include "cli/VariableCommands.h"
 #include "control/Commands.h"
+#include "control/Controller.h"
 #include "control/RunRecorder.h"
 #include "control/SafeStop.h"
 #include "platform/FileSizeSignal.h"
-
-#include <unistd.h>
 
 #include <exception>
 
@@ -20,9 +20,9 @@ namespace {
 
 ExitCode runCommand(const CliOptions& options) {
     if (options.Command == CliCommand::Recover) {
-        if (!options.OutDir.empty() && chdir(options.OutDir.c_str()) != 0) {
-            reportFailure("cannot enter " + options.OutDir, kExitFileError, options.Json);
-            return kExitFileError;
+        if (!options.OutDir.empty()) {
+            if (const ExitCode entered = enterOutputFolder(options.OutDir); entered != kExitDone)
+                return entered;
         }
         const ExitCode code = recoverJournals(options.Json);
         // The record index moved on with every file made.
@@ -47,10 +47,10 @@ ExitCode runCommand(const CliOptions& options) {
             code = getVariables(variables, options.Json);
             break;
         case CliCommand::Set:
-            code = setVariables(assignments);
+            code = setVariables(assignments, options.Json);
             break;
         case CliCommand::Monitor:
-            code = monitorTraffic(options.Filter, options.WallClock);
+            code = monitorTraffic(options.Filter, options.WallClock, options.Json);
             break;
         default:
             code = runMeasurement(options);
@@ -60,23 +60,52 @@ ExitCode runCommand(const CliOptions& options) {
     return code;
 }
 
-}  // namespace
+// What escaped a command: told as a file error, the heater first taken to its safe set point
+// when the port is open (a run's current is not left on).
+ExitCode endAfter(const char* what) {
+    if (Controller.Port && Controller.OpenPortNo > 0) {
+        try {
+            stopSafelyBeforeExit(RunEnd::Stopped, what, true);
+        } catch (...) {
+            reportError("the heater's safe stop failed as well");
+        }
+    }
+    return reportFailure(what, kExitFileError);
+}
 
-int main(int argc, char** argv) {
-    CliOptions options;
-    const CliParse parse = parseCliOptions(argc, argv, options);
-    if (!parse.Run)
-        return parse.ExitCode;
+ExitCode runParsed(const CliOptions& options) {
+    setJsonOutput(options.Json);
     installInterruptHandlers();
     platform::ignoreFileSizeSignal();
-    openSharedSettings();
+    if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
+        return opened;
     const RunRecorder recorder;
     try {
         return runCommand(options);
     } catch (const std::exception& error) {
-        // Whatever went wrong, the heater is not left at a run's current.
-        stopSafelyBeforeExit(RunEnd::Stopped, error.what(), true);
-        reportFailure(error.what(), kExitFileError, options.Json);
-        return kExitFileError;
+        return endAfter(error.what());
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    guardStandardStreams();
+    ExitCode code = kExitDone;
+    try {
+        CliOptions options;
+        const CliParse parse = parseCliOptions(argc, argv, options);
+        code = parse.Run ? runParsed(options) : static_cast<ExitCode>(parse.ExitCode);
+    } catch (const std::exception& error) {
+        code = endAfter(error.what());
+    } catch (...) {
+        code = endAfter("an unknown error");
+    }
+    // What was printed and did not get out is lost output: a file error, unless the command
+    // failed already.
+    const std::string lost = flushOutput();
+    if (lost.empty())
+        return code;
+    reportError(lost);
+    return code == kExitDone ? kExitFileError : code;
 }

@@ -32,14 +32,30 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string configHome(const std::string& xdgConfigHome, const std::string& home) {
-    // Relative values are to be ignored, as if unset.
-    if (!xdgConfigHome.empty() && xdgConfigHome.front() == '/')
-        return withSlash(xdgConfigHome);
-    return withSlash(home) + ".config/";
+// Relative values of the folder variables are to be ignored, as if unset.
+bool isAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
 }
 
-// The value of XDG_DOCUMENTS_DIR="..." with $HOME put in, or empty.
+// The user's configuration folder; empty when neither variable names one, so that nothing
+// lands at the root of the file system.
+std::string configHome(const std::string& xdgConfigHome, const std::string& home) {
+    if (isAbsolute(xdgConfigHome))
+        return withSlash(xdgConfigHome);
+    if (isAbsolute(home))
+        return withSlash(home) + ".config/";
+    return {};
+}
+
+// "HOME is not set" or "HOME (x) is not an absolute path".
+std::string unusable(const char* name, const std::string& value) {
+    if (value.empty())
+        return std::string(name) + " is not set";
+    return std::string(name) + " (" + value + ") is not an absolute path";
+}
+
+// The value of XDG_DOCUMENTS_DIR="..." with $HOME put in, or empty (also for "$HOME/..." when
+// home is not absolute).
 std::string documentsDir(const std::string& home, const std::string& userDirsText) {
     std::istringstream lines(userDirsText);
     std::string line;
@@ -53,8 +69,10 @@ std::string documentsDir(const std::string& home, const std::string& userDirsTex
             return {};
         value = value.substr(1, value.size() - 2);
         if (value.rfind(kHomeVariable, 0) == 0)
-            return home + value.substr(std::char_traits<char>::length(kHomeVariable));
-        return value.empty() || value.front() != '/' ? std::string() : value;
+            return isAbsolute(home)
+                       ? home + value.substr(std::char_traits<char>::length(kHomeVariable))
+                       : std::string();
+        return isAbsolute(value) ? value : std::string();
     }
     return {};
 }
@@ -64,22 +82,31 @@ std::string documentsDir(const std::string& home, const std::string& userDirsTex
 std::string writableFolderFor(const LocationFacts& facts) {
     if (facts.ExecutableDirWritable && !facts.Installed)
         return facts.ExecutableDir;
-    return configHome(facts.XdgConfigHome, facts.Home) + kProgramFolder;
+    const std::string config = configHome(facts.XdgConfigHome, facts.Home);
+    return config.empty() ? std::string() : config + kProgramFolder;
+}
+
+std::string writableFolderProblemFor(const LocationFacts& facts) {
+    if (!writableFolderFor(facts).empty())
+        return {};
+    return "no folder for the settings: " + unusable("XDG_CONFIG_HOME", facts.XdgConfigHome) +
+           " and " + unusable("HOME", facts.Home) + " (the program's own folder " +
+           facts.ExecutableDir + (facts.Installed ? " is an installed one)" : " is read-only)");
 }
 
 std::string resultsFolderFor(const std::string& home, const std::string& userDirsText) {
     std::string documents = documentsDir(home, userDirsText);
     // A documents folder that is the home folder itself (desktops without one) still gets a
     // folder of its own.
-    if (documents.empty())
+    if (documents.empty() && isAbsolute(home))
         documents = withSlash(home) + "Documents";
-    return withSlash(documents) + kResultsFolder;
+    return documents.empty() ? std::string() : withSlash(documents) + kResultsFolder;
 }
 
 std::string dataFolderFor(const std::string& xdgDataHome, const std::string& home) {
-    if (!xdgDataHome.empty() && xdgDataHome.front() == '/')
+    if (isAbsolute(xdgDataHome))
         return withSlash(xdgDataHome) + kProgramFolder;
-    if (home.empty() || home.front() != '/')
+    if (!isAbsolute(home))
         return {};
     return withSlash(home) + ".local/share/" + kProgramFolder;
 }
@@ -96,8 +123,13 @@ LocationFacts currentLocationFacts() {
 
 std::string writableFolder() {
     const std::string folder = writableFolderFor(currentLocationFacts());
-    makeFolders(folder);
+    if (!folder.empty())
+        makeFolders(folder);
     return folder;
+}
+
+std::string writableFolderProblem() {
+    return writableFolderProblemFor(currentLocationFacts());
 }
 
 std::string dataFolder() {
@@ -111,13 +143,20 @@ std::string installedDataFolder() {
     return executableDir() + kInstalledData;
 }
 
-std::string documentsResultsFolder() {
+std::string documentsResultsFolder(std::string& problem) {
     const std::string home = environment("HOME");
+    const std::string config = configHome(environment("XDG_CONFIG_HOME"), home);
     std::string text;
-    readRegularFile(configHome(environment("XDG_CONFIG_HOME"), home) + "user-dirs.dirs",
-                    kUserDirsLimit, text);
+    if (!config.empty())
+        readRegularFile(config + "user-dirs.dirs", kUserDirsLimit, text);
     const std::string folder = resultsFolderFor(home, text);
-    makeFolders(folder);
+    if (folder.empty())
+        problem = "no documents folder for the results: " + unusable("HOME", home) +
+                  " and no absolute XDG_DOCUMENTS_DIR is configured";
+    else if (!makeFolders(folder))
+        problem = "cannot create the results folder " + folder;
+    else
+        problem.clear();
     return folder;
 }
 

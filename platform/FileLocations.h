@@ -18,11 +18,17 @@ struct LocationFacts {
 
 // The folder for the settings file, the default data set file and ports/, with a trailing
 // "/": the executable's folder when it is writable and not an installed layout, else
-// $XDG_CONFIG_HOME/quorinmet/ (~/.config/quorinmet/ when unset or not absolute).
+// $XDG_CONFIG_HOME/quorinmet/ (~/.config/quorinmet/ when unset or not absolute). Empty when
+// neither variable is an absolute path: never a folder at the root of the file system.
 std::string writableFolderFor(const LocationFacts& facts);
 
+// Why writableFolderFor has no folder, naming the variables that are missing; empty when it
+// has one.
+std::string writableFolderProblemFor(const LocationFacts& facts);
+
 // The results folder in the documents folder: XDG_DOCUMENTS_DIR of the user-dirs.dirs text
-// ("$HOME/..." or an absolute path) or else ~/Documents, followed by "QuorinMet/".
+// ("$HOME/..." or an absolute path) or else ~/Documents, followed by "QuorinMet/". Empty when
+// neither that text nor an absolute home names a folder.
 std::string resultsFolderFor(const std::string& home, const std::string& userDirsText);
 
 // The program's data folder with a trailing "/": $XDG_DATA_HOME/quorinmet/, else
@@ -33,8 +39,12 @@ std::string dataFolderFor(const std::string& xdgDataHome, const std::string& hom
 // The facts of the running program.
 LocationFacts currentLocationFacts();
 
-// writableFolderFor the running program; the folder is created when missing.
+// writableFolderFor the running program; the folder is created when missing. Empty when there
+// is none (writableFolderProblem says why): a front end checks that before it starts.
 std::string writableFolder();
+
+// writableFolderProblemFor the running program.
+std::string writableFolderProblem();
 
 // dataFolderFor the user; created when missing. Empty when there is none or it cannot be made.
 std::string dataFolder();
@@ -43,7 +53,8 @@ std::string dataFolder();
 std::string installedDataFolder();
 
 // resultsFolderFor the user, from $XDG_CONFIG_HOME/user-dirs.dirs; created when missing.
-std::string documentsResultsFolder();
+// problem is empty when the folder is there, else it says why not (no home, not created).
+std::string documentsResultsFolder(std::string& problem);
 
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool makeFolders(const std::string& path);

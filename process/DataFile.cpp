@@ -1,17 +1,17 @@
 // Record and transient files: name generation, header line and sample lines.
 #include "process/DataFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "model/QuorinMetDataItem.h"
 #include "model/ValueFormat.h"
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
+#include "platform/FileFailure.h"
+#include "platform/OutsideFile.h"
 #include "process/ProcessNotice.h"
 #include "records/Settings.h"
 
@@ -22,12 +22,9 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kFieldEnd = '\t';
 constexpr size_t kIndexTextSize = 16;
-// Read and write for everyone the umask allows, as fopen creates files.
-constexpr mode_t kNewFileMode = 0666;
 
-void reportLost(const std::string& fileName, int error) {
-    ProcessNotice.post("Unable to write to " + platform::fullPath(fileName) + ": " +
-                       std::strerror(error));
+void reportLost(const std::string& fileName, const platform::FileFailure& failure) {
+    ProcessNotice.post(platform::writeFailureMessage(fileName, failure));
 }
 
 bool isSelected(const CQuorinMetDataItem& item, int32_t transient) {
@@ -40,24 +37,21 @@ void writeText(std::FILE* file, const std::string& text) {
 }
 
 // Opens the file for writing without following a link at its name and without waiting on a
-// FIFO: new (fresh) or a regular file truncated. Binary mode: the line ends are written as CR
-// LF on every platform. nullptr with errno set on failure.
-std::FILE* openResultFile(const std::string& fileName, bool fresh) {
-    const int flags =
-        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (fresh ? O_EXCL : O_TRUNC);
-    const int descriptor = open(fileName.c_str(), flags, kNewFileMode);
-    if (descriptor < 0)
+// FIFO: new (fresh) or a regular file emptied. Binary mode: the line ends are written as CR LF
+// on every platform. nullptr with failure set when it cannot be opened.
+std::FILE* openResultFile(const std::string& fileName, bool fresh, platform::FileFailure& failure) {
+    platform::OutsideFile opened = platform::openOutsideFile(
+        fileName, fresh ? platform::FileAccess::Create : platform::FileAccess::Replace,
+        platform::FileLinks::Refuse);
+    failure = opened.failure();
+    if (!opened.isOpen())
         return nullptr;
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        close(descriptor);
-        errno = error;
-        return nullptr;
-    }
+    const int descriptor = opened.release();
     std::FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        failure = platform::FileFailure::system(errno);
         close(descriptor);
+    }
     return file;
 }
 
@@ -195,9 +189,10 @@ bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t tr
     // A generated name with the index is new; any other name is overwritten as the operator
     // asked, but only when a regular file stands there.
     const bool fresh = name.empty() && Settings.AddRecordIdx != 0;
-    std::FILE* file = openResultFile(fileName, fresh);
+    platform::FileFailure failure;
+    std::FILE* file = openResultFile(fileName, fresh, failure);
     if (file == nullptr) {
-        reportLost(fileName, errno);
+        reportLost(fileName, failure);
         return false;
     }
     errno = 0;
@@ -212,7 +207,9 @@ bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t tr
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        reportLost(fileName, writeError != 0 ? writeError : errno != 0 ? errno : EIO);
+        reportLost(fileName, platform::FileFailure::system(writeError != 0 ? writeError
+                                                           : errno != 0    ? errno
+                                                                           : EIO));
         return false;
     }
     return true;

@@ -15,7 +15,7 @@
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
-#include "platform/RegularFile.h"
+#include "platform/OutsideFile.h"
 #include "process/DataFile.h"
 
 namespace {
@@ -24,31 +24,10 @@ constexpr const char* kRecordPrefix = "record_journal_";
 constexpr const char* kTransientPrefix = "trans_journal_";
 constexpr const char* kJournalEnd = ".part";
 constexpr const char* kLineEnd = "\r\n";
-constexpr mode_t kNewFileMode = 0666;
 // Journals of the same run kind started in the same second by two copies of the program.
 constexpr int kMaxNameTries = 1000;
 // A run holds at most 101 rows of 40 values: far less than this.
 constexpr size_t kMaxJournalBytes = 64u << 20;
-
-std::string reasonText(const std::string& path, int error) {
-    return "Unable to write to " + path + ": " + std::strerror(error);
-}
-
-bool writeAll(int descriptor, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(descriptor, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
@@ -94,31 +73,31 @@ bool RunJournal::open(RunKind run, uint32_t dateTimeStamp, const std::string& he
     Name = std::string(run == RunKind::Transient ? kTransientPrefix : kRecordPrefix) +
            platform::integerText(dateTimeStamp);
     Text = header;
-    if (create("./"))
+    platform::FileFailure failure;
+    if (create("./", failure))
         return true;
-    const std::string reason = reasonText(platform::fullPath(Name + kJournalEnd), errno);
-    return relocate(reason);
+    return relocate(platform::writeFailureMessage(Name + kJournalEnd, failure));
 }
 
-bool RunJournal::create(const std::string& folder) {
+bool RunJournal::create(const std::string& folder, platform::FileFailure& failure) {
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string file =
             folder + Name + (attempt > 1 ? "_" + std::to_string(attempt) : "") + kJournalEnd;
-        const int descriptor = ::open(
-            file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-        if (descriptor < 0 && errno == EEXIST)
+        platform::OutsideFile opened = platform::openOutsideFile(file, platform::FileAccess::Create,
+                                                                 platform::FileLinks::Refuse);
+        failure = opened.failure();
+        if (failure.Fault == platform::FileFault::System && failure.Error == EEXIST)
             continue;
-        if (descriptor < 0)
+        if (!opened.isOpen())
             return false;
-        flock(descriptor, LOCK_EX | LOCK_NB);
-        if (!writeAll(descriptor, Text)) {
-            const int error = errno;
-            ::close(descriptor);
+        flock(opened.fd(), LOCK_EX | LOCK_NB);
+        failure = opened.write(Text);
+        if (failure.failed()) {
+            opened.close();
             unlink(file.c_str());
-            errno = error;
             return false;
         }
-        Descriptor = descriptor;
+        File = std::move(opened);
         Path = platform::fullPath(file);
         Stopping = false;
         SyncWanted = true;
@@ -126,7 +105,7 @@ bool RunJournal::create(const std::string& folder) {
         Wake.notify_one();
         return true;
     }
-    errno = EEXIST;
+    failure = platform::FileFailure::system(EEXIST);
     return false;
 }
 
@@ -134,14 +113,15 @@ bool RunJournal::relocate(const std::string& reason) {
     const std::string old = Path;
     close();
     const std::string folder = platform::dataFolder();
-    if (!folder.empty() && create(folder)) {
+    platform::FileFailure failure;
+    if (!folder.empty() && create(folder, failure)) {
         if (!old.empty())
             unlink(old.c_str());
         Problem = reason + "; the samples are kept in " + Path;
         return true;
     }
     Problem = reason + (folder.empty() ? "; there is no data folder to keep the samples in"
-                                       : "; " + reasonText(folder, errno));
+                                       : "; " + platform::writeFailureMessage(folder, failure));
     Path.clear();
     return false;
 }
@@ -149,10 +129,10 @@ bool RunJournal::relocate(const std::string& reason) {
 void RunJournal::append(const std::string& row) {
     Text += row;
     ++Rows;
-    if (Descriptor < 0)
+    if (!File.isOpen())
         return;
-    if (!writeAll(Descriptor, row)) {
-        relocate(reasonText(Path, errno));
+    if (const platform::FileFailure failure = File.write(row); failure.failed()) {
+        relocate(platform::writeFailureMessage(Path, failure));
         return;
     }
     {
@@ -173,7 +153,7 @@ void RunJournal::discard() {
 std::string RunJournal::keep() {
     struct stat info {};
     // A journal whose folder was removed lives on only in our descriptor.
-    if (Descriptor >= 0 && fstat(Descriptor, &info) == 0 && info.st_nlink == 0)
+    if (File.isOpen() && fstat(File.fd(), &info) == 0 && info.st_nlink == 0)
         relocate("the folder of " + Path + " is gone");
     if (Rows == 0) {
         discard();
@@ -193,9 +173,7 @@ void RunJournal::close() {
         Wake.notify_one();
         Syncer.join();
     }
-    if (Descriptor >= 0)
-        ::close(Descriptor);
-    Descriptor = -1;
+    File.close();
 }
 
 void RunJournal::syncLoop() {
@@ -205,7 +183,7 @@ void RunJournal::syncLoop() {
         if (SyncWanted) {
             SyncWanted = false;
             guard.unlock();
-            fdatasync(Descriptor);
+            fdatasync(File.fd());
             guard.lock();
             continue;
         }
@@ -248,8 +226,10 @@ JournalRecovery recoverJournal(const std::string& journal, uint32_t dateTimeStam
         return recovery;
     }
     std::string bytes;
-    if (platform::readRegularFile(journal, kMaxJournalBytes, bytes) != platform::FileRead::Read) {
-        recovery.Problem = "Unable to read " + journal;
+    if (const platform::FileFailure failure =
+            platform::readWholeFile(journal, kMaxJournalBytes, bytes, platform::FileLinks::Refuse);
+        failure.failed()) {
+        recovery.Problem = platform::readFailureMessage(journal, failure);
         return recovery;
     }
     // A row cut short by a kill or a power cut is not a row.
@@ -265,17 +245,24 @@ JournalRecovery recoverJournal(const std::string& journal, uint32_t dateTimeStam
         recovery.Problem = "No free file name for " + journal;
         return recovery;
     }
-    const int descriptor =
-        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-    if (descriptor < 0 || !writeAll(descriptor, bytes) || fsync(descriptor) != 0) {
-        recovery.Problem = reasonText(platform::fullPath(file), errno);
-        if (descriptor >= 0) {
-            ::close(descriptor);
+    platform::OutsideFile result =
+        platform::openOutsideFile(file, platform::FileAccess::Create, platform::FileLinks::Refuse);
+    const bool made = result.isOpen();
+    platform::FileFailure failure = result.failure();
+    if (!failure.failed())
+        failure = result.write(bytes);
+    if (!failure.failed() && fsync(result.fd()) != 0)
+        failure = platform::FileFailure::system(errno);
+    if (!failure.failed())
+        failure = result.close();
+    if (failure.failed()) {
+        recovery.Problem = platform::writeFailureMessage(file, failure);
+        result.close();
+        // Only a file this recovery made is taken back; whatever had the name stays.
+        if (made)
             unlink(file.c_str());
-        }
         return recovery;
     }
-    ::close(descriptor);
     unlink(journal.c_str());
     recovery.ResultFile = platform::fullPath(file);
     recovery.Rows = static_cast<int32_t>(std::count(bytes.begin(), bytes.end(), '\n')) - 1;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/OutsideFile.h"
 #include "records/RunKind.h"
 
 // The journal of one run: "record_journal_<stamp>.part" (C-V) or "trans_journal_<stamp>.part"
@@ -37,7 +38,7 @@ public:
     // holds no row.
     std::string keep();
 
-    bool isOpen() const { return Descriptor >= 0; }
+    bool isOpen() const { return File.isOpen(); }
     // Rows appended since open.
     int32_t Rows = 0;
     // Full path of the journal.
@@ -46,12 +47,12 @@ public:
     std::string Problem;
 
 private:
-    bool create(const std::string& folder);
+    bool create(const std::string& folder, platform::FileFailure& failure);
     bool relocate(const std::string& reason);
     void close();
     void syncLoop();
 
-    int Descriptor = -1;
+    platform::OutsideFile File;
     std::string Name;  // file name without folder
     std::string Text;  // everything written, for a move to the data folder
     std::thread Syncer;

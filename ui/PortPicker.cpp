@@ -1,16 +1,15 @@
-// The serial devices from QSerialPortInfo (listing only; the port itself is ours), refreshed
-// on udev's tty events and whenever the list opens.
+// The serial devices listed on a worker thread, refreshed on udev's tty events and whenever the
+// list opens.
 #include "ui/PortPicker.h"
 
 #include <libudev.h>
 
 #include <QAbstractItemView>
 #include <QFile>
-#include <QSerialPortInfo>
 #include <QSocketNotifier>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "control/Commands.h"
-#include "link/PortPath.h"
 
 struct PortPicker::UdevMonitor {
     udev* Context = nullptr;
@@ -47,30 +46,19 @@ namespace {
 
 constexpr int kListWidth = 560;
 
-QString describe(const QSerialPortInfo& port, const QString& stableName) {
-    QStringList parts{port.systemLocation()};
-    if (port.hasVendorIdentifier() && port.hasProductIdentifier())
-        parts << QString("%1:%2")
-                     .arg(port.vendorIdentifier(), 4, 16, QChar('0'))
-                     .arg(port.productIdentifier(), 4, 16, QChar('0'));
-    for (const QString& text : {port.manufacturer(), port.description()})
-        if (!text.isEmpty())
-            parts << text;
-    if (!port.serialNumber().isEmpty())
-        parts << "serial " + port.serialNumber();
-    if (!stableName.isEmpty())
-        parts << stableName.section('/', -1);
-    return parts.join("  \u00b7  ");
-}
-
 }  // namespace
 
-PortPicker::PortPicker(QWidget* parent) : QComboBox(parent), Monitor(new UdevMonitor) {
+PortPicker::PortPicker(QWidget* parent, Lister list)
+    : QComboBox(parent),
+      Monitor(new UdevMonitor),
+      List(std::move(list)),
+      Listing(new QFutureWatcher<QList<SerialPortEntry>>(this)) {
     setObjectName("PortPicker");
     setAccessibleName("Serial devices");
     setToolTip(
         "Choose the device the port number opens: its ports/COM<n> link then leads to "
         "the device's stable /dev/serial/by-id name, which survives a replug.");
+    setPlaceholderText("looking for serial devices");
     view()->setMinimumWidth(kListWidth);
     if (Monitor->Monitor != nullptr) {
         Notifier =
@@ -80,32 +68,48 @@ PortPicker::PortPicker(QWidget* parent) : QComboBox(parent), Monitor(new UdevMon
             refresh();
         });
     }
+    connect(Listing, &QFutureWatcherBase::finished, this, &PortPicker::listed);
     connect(this, &QComboBox::activated, this, &PortPicker::choose);
     refresh();
 }
 
+// A listing still running finishes on its worker with its own copy of the lister; the watcher
+// goes with the picker, so its result is dropped.
 PortPicker::~PortPicker() = default;
 
 void PortPicker::refresh() {
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    clear();
-    for (const QSerialPortInfo& port : ports) {
-        const std::vector<std::string> stable =
-            stableNamesOf(QFile::encodeName(port.systemLocation()).toStdString());
-        const QString stableName =
-            stable.empty() ? QString() : QFile::decodeName(stable[0].c_str());
-        // The stable name keeps the mapping through a replug that renumbers the node.
-        addItem(describe(port, stableName),
-                stableName.isEmpty() ? port.systemLocation() : stableName);
+    if (Listing->isRunning()) {
+        ListAgain = true;
+        return;
     }
-    setPlaceholderText(ports.isEmpty() ? QString("no serial devices")
-                                       : QString("choose a device (%1)").arg(ports.size()));
-    setCurrentIndex(-1);
+    Listing->setFuture(QtConcurrent::run(List));
 }
 
 void PortPicker::showPopup() {
+    PopupWaiting = true;
     refresh();
-    QComboBox::showPopup();
+}
+
+void PortPicker::listed() {
+    // A device came or went while this listing ran: only the next one is sure to have it.
+    if (ListAgain) {
+        ListAgain = false;
+        refresh();
+        return;
+    }
+    const QList<SerialPortEntry> ports = Listing->result();
+    clear();
+    for (const SerialPortEntry& port : ports)
+        addItem(port.Text, port.Device);
+    setPlaceholderText(ports.isEmpty() ? QString("no serial devices")
+                                       : QString("choose a device (%1)").arg(ports.size()));
+    setCurrentIndex(-1);
+    if (PopupWaiting) {
+        PopupWaiting = false;
+        // Not over a picker that was hidden or disabled meanwhile.
+        if (isVisible() && isEnabled())
+            QComboBox::showPopup();
+    }
 }
 
 void PortPicker::choose(int index) {

@@ -25,9 +25,18 @@ int main(int argc, char** argv) {
         std::puts("quorinmet " QUORINMET_VERSION);
         return 0;
     }
+    // Without a folder for the settings there is nothing to start with.
+    const std::string noFolder = platform::writableFolderProblem();
+    if (!noFolder.empty()) {
+        std::fprintf(stderr, "quorinmet: %s\n", noFolder.c_str());
+        return 1;
+    }
     if (options.ResultsInDocuments) {
-        const std::string results = platform::documentsResultsFolder();
-        if (chdir(results.c_str()) != 0)
+        std::string problem;
+        const std::string results = platform::documentsResultsFolder(problem);
+        if (!problem.empty())
+            std::fprintf(stderr, "quorinmet: %s\n", problem.c_str());
+        else if (chdir(results.c_str()) != 0)
             std::perror(results.c_str());
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,12 +82,25 @@ protected:
 
     // Starts the program; its stderr goes to a file, as a script's log would take it.
     void start(ChildProcess& cli, const std::vector<std::string>& arguments) {
-        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"",
-                                          Program};
+        startScript(cli, "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"", Program, arguments,
+                    Environment);
+    }
+
+    // Starts a shell script in the folder that runs the program as "$0" "$@", with its stderr
+    // to "$QUORINMET_CLI_ERR"; environment entries join the test's own.
+    void startScript(ChildProcess& cli, const std::string& script, const std::string& program,
+                     const std::vector<std::string>& arguments,
+                     std::vector<std::string> environment = {}) {
+        std::vector<std::string> shell = {"-c", script, program};
         shell.insert(shell.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> environment = Environment;
         environment.push_back("QUORINMET_CLI_ERR=" + Folder.file("err.txt"));
         ASSERT_TRUE(cli.start("/bin/sh", shell, environment, Folder.Path));
+    }
+
+    Outcome runScript(const std::string& script, const std::vector<std::string>& arguments) {
+        ChildProcess cli;
+        startScript(cli, script, Program, arguments);
+        return finish(cli);
     }
     // Variables the program is started with, beside the inherited ones.
     std::vector<std::string> Environment;
@@ -173,6 +187,10 @@ TEST_F(CliProgram, SetWritesTheScaledValueToTheInstrument) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), "ISet=125"), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "GenFreq=30"), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "DemodBW=9999"), sent.end());
+
+    const Outcome json = run({"set", "--json", "--port", kPortNo, "ISet=7.5"});
+    ASSERT_EQ(json.ExitCode, 0) << json.Messages;
+    EXPECT_EQ(json.Output, "{\"ISet\": 7.5}\n");
 }
 
 TEST_F(CliProgram, AmbientPrintsTheAmbientResistance) {
@@ -233,6 +251,7 @@ TEST_F(CliProgram, TripEndsTheRunWithItsOwnCodeAndKeepsTheSamples) {
         run({"cv", "--port", kPortNo, "--dataset", dataSet(kTripDataSet), "--json"});
     EXPECT_EQ(outcome.ExitCode, 5) << outcome.Messages;
     EXPECT_EQ(jsonText(outcome.Output, "end"), "tripped");
+    EXPECT_EQ(jsonNumber(outcome.Output, "exit"), 5.0) << outcome.Output;
     EXPECT_TRUE(std::filesystem::is_regular_file(firstFile(outcome.Output))) << outcome.Output;
 }
 
@@ -249,48 +268,298 @@ TEST_F(CliProgram, MonitorPrintsTheTrafficUntilInterrupted) {
     EXPECT_EQ(cli.waitForExit(kRunLimit), 0);
 }
 
-struct ErrorCase {
-    const char* Name;
-    std::vector<std::string> Arguments;
-    int ExitCode;
-    const char* Message;  // a part of what stderr says
-};
+TEST_F(CliProgram, MonitorWithJsonPrintsAnObjectPerLineAndOneAtTheEnd) {
+    startSimulator();
+    ChildProcess cli;
+    start(cli, {"monitor", "--json", "--port", kPortNo, "--filter", "ISet"});
+    const std::string sent = cli.readLine(kStartLimit);
+    const std::string echoed = cli.readLine(kStartLimit);
+    EXPECT_EQ(sent.rfind("{\"us\": ", 0), 0u) << sent;
+    EXPECT_NE(sent.find("\"dir\": \">\", \"text\": \"ISet=25\", \"cut\": false}"),
+              std::string::npos)
+        << sent;
+    EXPECT_EQ(jsonText(echoed, "dir"), "<") << echoed;
+    ASSERT_TRUE(cli.signal(SIGTERM));
+    std::string last;
+    for (std::string line = cli.readLine(kRunLimit); !line.empty(); line = cli.readLine(kRunLimit))
+        last = line;
+    EXPECT_EQ(cli.waitForExit(kRunLimit), 0);
+    EXPECT_EQ(jsonText(last, "end"), "interrupted") << last;
+    EXPECT_EQ(jsonNumber(last, "exit"), 0.0) << last;
+}
 
-std::ostream& operator<<(std::ostream& out, const ErrorCase& c) {
+// A row of a case table prints, and names its test, by its Name.
+template <typename Case, typename = decltype(Case::Name)>
+std::ostream& operator<<(std::ostream& out, const Case& c) {
     return out << c.Name;
 }
 
-class CliErrors : public CliProgram, public ::testing::WithParamInterface<ErrorCase> {};
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.Name;
+}
 
-TEST_P(CliErrors, EndWithTheirCodeAndSayWhy) {
+// With --json: stdout is one line, a JSON object holding "exit": the exit code.
+void expectOneJsonObject(const std::string& output, int exitCode) {
+    const std::vector<std::string> lines = linesOf(output);
+    ASSERT_EQ(lines.size(), 1u) << output;
+    ASSERT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[0].front(), '{') << lines[0];
+    EXPECT_EQ(lines[0].back(), '}') << lines[0];
+    EXPECT_EQ(jsonNumber(lines[0], "exit"), exitCode) << lines[0];
+}
+
+struct ErrorCase {
+    const char* Name;
+    // "SILENT_PORT": the port of a simulator that answers nothing.
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::string Message;  // a part of the one line stderr says
+};
+
+class CliErrors : public CliProgram, public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    // What the hostile cases name, in the program's working folder.
+    void makeHostileFiles() {
+        writeBytes(Folder.file("not-a-data-set.dsf"), "[Nothing]\r\nValue=1\r\n");
+        std::filesystem::create_directory_symlink("loop-b.dsf", Folder.file("loop-a.dsf"));
+        std::filesystem::create_directory_symlink("loop-a.dsf", Folder.file("loop-b.dsf"));
+        std::filesystem::create_directory(Folder.file("folder.dsf"));
+        ASSERT_EQ(mkfifo(Folder.file("fifo.dsf").c_str(), 0600), 0);
+        // Sparse: a gigabyte that takes no room.
+        writeBytes(Folder.file("huge.dsf"), "[ISet]\r\n");
+        std::filesystem::resize_file(Folder.file("huge.dsf"), 1ull << 30);
+    }
+};
+
+// Each failure ends with its code and one line on stderr; stdout stays empty, or with --json
+// holds exactly one JSON object with the same message and the code, for a refused command line
+// as well.
+TEST_P(CliErrors, EndWithTheirCodeOneLineAndWithJsonOneObject) {
     const ErrorCase& c = GetParam();
     startSimulator({"--silent"});
-    writeBytes(Folder.file("not-a-data-set.dsf"), "[Nothing]\r\nValue=1\r\n");
-    std::vector<std::string> arguments;
-    for (const std::string& argument : c.Arguments)
-        arguments.push_back(argument == "SILENT_PORT" ? kPortNo : argument);
-    const Outcome outcome = run(arguments);
-    EXPECT_EQ(outcome.ExitCode, c.ExitCode) << outcome.Messages;
-    EXPECT_NE(outcome.Messages.find(c.Message), std::string::npos) << outcome.Messages;
-    EXPECT_TRUE(outcome.Output.empty()) << outcome.Output;
+    makeHostileFiles();
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "with --json" : "without --json");
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.Arguments)
+            arguments.push_back(argument == "SILENT_PORT" ? kPortNo : argument);
+        if (json)
+            arguments.insert(arguments.begin() + 1, "--json");
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.ExitCode, c.ExitCode) << outcome.Messages;
+        const std::vector<std::string> messages = linesOf(outcome.Messages);
+        ASSERT_EQ(messages.size(), 1u) << outcome.Messages;
+        EXPECT_EQ(messages[0].rfind("quorinmet-cli: ", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find(c.Message), std::string::npos) << messages[0];
+        if (!json) {
+            EXPECT_TRUE(outcome.Output.empty()) << outcome.Output;
+            continue;
+        }
+        expectOneJsonObject(outcome.Output, c.ExitCode);
+        EXPECT_EQ(outcome.Output.rfind("{\"error\": \"", 0), 0u) << outcome.Output;
+        EXPECT_NE(outcome.Output.find(c.Message), std::string::npos) << outcome.Output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliErrors,
     ::testing::Values(
         ErrorCase{"NoSuchPort", {"cv", "--device", "/dev/nonexistent-port"}, 3, "cannot open"},
+        ErrorCase{"MonitorWithoutPort",
+                  {"monitor", "--device", "/dev/nonexistent-port"},
+                  3,
+                  "cannot open"},
         ErrorCase{"SilentInstrument", {"cv", "--port", "SILENT_PORT"}, 4, "does not answer"},
-        ErrorCase{"MissingDataSet", {"cv", "--dataset", "missing.dsf"}, 6, "data set"},
-        ErrorCase{
-            "ForeignDataSet", {"get", "--dataset", "./not-a-data-set.dsf", "ISet"}, 6, "data set"},
+        ErrorCase{"SilentGet", {"get", "--port", "SILENT_PORT", "ISet"}, 4, "does not answer"},
+        ErrorCase{"SilentSet", {"set", "--port", "SILENT_PORT", "ISet=1"}, 4, "does not answer"},
+        ErrorCase{"MissingDataSet", {"cv", "--dataset", "missing.dsf"}, 6, "no such file"},
+        ErrorCase{"ForeignDataSet",
+                  {"get", "--dataset", "./not-a-data-set.dsf", "ISet"},
+                  6,
+                  "no section of a variable"},
+        ErrorCase{"DataSetLinkLoop",
+                  {"get", "--dataset", "./loop-a.dsf", "ISet"},
+                  6,
+                  "Too many levels of symbolic links"},
+        ErrorCase{"DataSetNameTooLong",
+                  {"get", "--dataset", "./" + std::string(300, 'a') + ".dsf", "ISet"},
+                  6,
+                  "File name too long"},
+        ErrorCase{"DataSetFolder",
+                  {"set", "--dataset", "./folder.dsf", "ISet=1"},
+                  6,
+                  "not a regular file"},
+        ErrorCase{"DataSetFifo", {"cv", "--dataset", "./fifo.dsf"}, 6, "not a regular file"},
+        ErrorCase{"DataSetHuge", {"cv", "--dataset", "./huge.dsf"}, 6, "larger than 16 MB"},
+        // Opens, but every read is refused, for root as well.
+        ErrorCase{"DataSetUnreadable",
+                  {"get", "--dataset", "/proc/self/mem", "ISet"},
+                  6,
+                  "Input/output error"},
+        ErrorCase{"MissingOutputFolder",
+                  {"cv", "--out", "./missing"},
+                  6,
+                  "cannot write result files into ./missing: No such file or directory"},
         ErrorCase{"UnwritableOutput", {"transient", "--out", "/proc"}, 6, "cannot write"},
+        ErrorCase{"RecoverIntoMissingFolder",
+                  {"recover", "--out", "./missing"},
+                  6,
+                  "No such file or directory"},
+        ErrorCase{
+            "PortZero", {"get", "--port", "0", "ISet"}, 2, "--port: Value 0 not in range 1 to 255"},
+        ErrorCase{"PortBeyondRange", {"cv", "--port", "99999999999"}, 2, "not in range 1 to 255"},
         ErrorCase{"UnknownOption", {"cv", "--bogus"}, 2, "bogus"},
         ErrorCase{"PortAndDevice", {"cv", "--port", "4", "--device", "/dev/null"}, 2, "excludes"},
         ErrorCase{"EmptyDevice", {"set", "--device", "", "ISet=1"}, 2, "names no device"},
         ErrorCase{"UnknownVariable", {"get", "NoSuchName"}, 2, "NoSuchName"},
         ErrorCase{"NotANumber", {"set", "ISet=2,5"}, 2, "not a number"},
         ErrorCase{"TableOnlyVariable", {"set", "RAmb=100"}, 2, "not written"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.Name; });
+    caseName<ErrorCase>);
+
+struct SurroundingsCase {
+    const char* Name;
+    const char* Script;  // runs the program where its stdout or its folder lets it down
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    const char* Message;  // a part of what stderr says
+    bool JsonObject;      // stdout reaches the test and holds one JSON object
+};
+
+class CliSurroundings : public CliProgram,
+                        public ::testing::WithParamInterface<SurroundingsCase> {};
+
+// Output that does not get out is a file error naming where it went; a command that failed
+// keeps its own code. Started in a folder that was removed, what needs the folder is refused
+// as a file error and the rest works.
+TEST_P(CliSurroundings, EndWithTheirCodeAndSayWhy) {
+    const SurroundingsCase& c = GetParam();
+    startSimulator();
+    const Outcome outcome = runScript(c.Script, c.Arguments);
+    EXPECT_EQ(outcome.ExitCode, c.ExitCode) << outcome.Messages;
+    EXPECT_NE(outcome.Messages.find(c.Message), std::string::npos) << outcome.Messages;
+    if (c.JsonObject)
+        expectOneJsonObject(outcome.Output, c.ExitCode);
+}
+
+constexpr const char* kToDevFull = "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\" >/dev/full";
+constexpr const char* kStdoutClosed = "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\" >&-";
+// A pipe whose reader has gone before the program starts: every write gets EPIPE.
+constexpr const char* kReaderGone =
+    "mkfifo out.fifo && exec 3<>out.fifo 4>out.fifo 3<&- && "
+    "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\" >&4 4>&-";
+constexpr const char* kInRemovedFolder =
+    "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSurroundings,
+    ::testing::Values(
+        SurroundingsCase{"DevFull",
+                         kToDevFull,
+                         {"get", "--port", "4", "ISet"},
+                         6,
+                         "cannot write standard output (/dev/full): No space left on device",
+                         false},
+        SurroundingsCase{"DevFullJson",
+                         kToDevFull,
+                         {"get", "--json", "--port", "4", "ISet"},
+                         6,
+                         "(/dev/full)",
+                         false},
+        SurroundingsCase{"DevFullHelp", kToDevFull, {"--help"}, 6, "(/dev/full)", false},
+        SurroundingsCase{
+            "ReaderGone", kReaderGone, {"get", "--port", "4", "RDc"}, 6, "Broken pipe", false},
+        SurroundingsCase{
+            "MonitorReaderGone", kReaderGone, {"monitor", "--port", "4"}, 6, "Broken pipe", false},
+        SurroundingsCase{
+            "Closed", kStdoutClosed, {"get", "--port", "4", "ISet"}, 6, "it was closed", false},
+        SurroundingsCase{"FailureKeepsItsCode",
+                         kToDevFull,
+                         {"get", "--json", "--device", "/dev/nonexistent-port", "ISet"},
+                         3,
+                         "(/dev/full)",
+                         false},
+        SurroundingsCase{"MeasurementInARemovedFolder",
+                         kInRemovedFolder,
+                         {"cv", "--json", "--port", "4"},
+                         6,
+                         "cannot write result files into the working folder",
+                         true},
+        SurroundingsCase{"RelativeDataSetInARemovedFolder",
+                         kInRemovedFolder,
+                         {"get", "--json", "--port", "4", "--dataset", "./run.dsf", "ISet"},
+                         6,
+                         "no such file",
+                         true},
+        SurroundingsCase{"RecoverInARemovedFolder",
+                         kInRemovedFolder,
+                         {"recover", "--json"},
+                         0,
+                         "no run journal",
+                         true}),
+    caseName<SurroundingsCase>);
+
+TEST_F(CliProgram, GetWorksInARemovedFolder) {
+    startSimulator();
+    const Outcome outcome = runScript(kInRemovedFolder, {"get", "--port", kPortNo, "ISet"});
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    EXPECT_EQ(outcome.Output, "ISet=2.5\n");
+}
+
+// An installed copy (bin/ beside share/quorinmet/) keeps its settings in the user's folder:
+// without HOME and XDG_CONFIG_HOME there is none. Both programs say so and make nothing at the
+// root of the file system; a portable copy needs no home.
+TEST_F(CliProgram, WithoutAHomeAnInstalledCopySaysWhatIsMissing) {
+    const bool rootConfigBefore = std::filesystem::exists("/.config");
+    std::filesystem::create_directories(Folder.file("usr/share/quorinmet"));
+    std::filesystem::create_directories(Folder.file("usr/bin"));
+    const std::string installedCli = Folder.file("usr/bin/quorinmet-cli");
+    const std::string installedWindow = Folder.file("usr/bin/quorinmet");
+    std::filesystem::copy_file(QUORINMET_CLI_EXECUTABLE, installedCli);
+    std::filesystem::copy_file(QUORINMET_EXECUTABLE, installedWindow);
+    const std::string withoutHome =
+        "unset HOME XDG_CONFIG_HOME; exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"";
+    const std::vector<std::string> noPort = {"get", "--json", "--device", "/dev/nonexistent-port",
+                                             "ISet"};
+    const std::string missing =
+        "no folder for the settings: XDG_CONFIG_HOME is not set and "
+        "HOME is not set";
+
+    ChildProcess cli;
+    startScript(cli, withoutHome, installedCli, noPort);
+    const Outcome refused = finish(cli);
+    EXPECT_EQ(refused.ExitCode, 6);
+    EXPECT_EQ(refused.Messages.rfind("quorinmet-cli: " + missing, 0), 0u) << refused.Messages;
+    expectOneJsonObject(refused.Output, 6);
+
+    ChildProcess window;
+    startScript(window, withoutHome, installedWindow, {}, {"QT_QPA_PLATFORM=offscreen"});
+    const Outcome windowRefused = finish(window);
+    EXPECT_EQ(windowRefused.ExitCode, 1);
+    EXPECT_EQ(windowRefused.Messages.rfind("quorinmet: " + missing, 0), 0u)
+        << windowRefused.Messages;
+    if (!rootConfigBefore) {
+        EXPECT_FALSE(std::filesystem::exists("/.config"));
+    }
+
+    ChildProcess portable;
+    startScript(portable, withoutHome, Program, noPort);
+    const Outcome portableOutcome = finish(portable);
+    EXPECT_EQ(portableOutcome.ExitCode, 3) << portableOutcome.Messages;
+}
+
+// The settings file cannot be written (a folder stands at its name) and the port cannot be
+// opened: both are told and the port's failure ends the command.
+TEST_F(CliProgram, AnUnwritableSettingsFileBesideAFailedPortEndsWithThePortsCode) {
+    std::filesystem::create_directory(Folder.file("quorinmet.ini"));
+    const Outcome outcome = run({"get", "--json", "--device", "/dev/nonexistent-port", "ISet"});
+    EXPECT_EQ(outcome.ExitCode, 3) << outcome.Messages;
+    EXPECT_NE(outcome.Messages.find("Unable to write to " + Folder.file("quorinmet.ini")),
+              std::string::npos)
+        << outcome.Messages;
+    EXPECT_NE(outcome.Messages.find("cannot open the port"), std::string::npos);
+    expectOneJsonObject(outcome.Output, 3);
+}
 
 struct BadValueCase {
     const char* Name;
@@ -298,10 +567,6 @@ struct BadValueCase {
     const char* DataSet;                 // loaded first when not empty
     const char* Message;                 // all that stderr says
 };
-
-std::ostream& operator<<(std::ostream& out, const BadValueCase& c) {
-    return out << c.Name;
-}
 
 class CliBadValues : public CliProgram, public ::testing::WithParamInterface<BadValueCase> {};
 
@@ -359,7 +624,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"LoopQuery=3e9"},
                      kWideDataSet,
                      "LoopQuery=3e9 does not fit the instrument's 32-bit integer (DecWeight 0)"}),
-    [](const ::testing::TestParamInfo<BadValueCase>& info) { return info.param.Name; });
+    caseName<BadValueCase>);
 
 // A C-V run of many steps, followed until the current has been raised to 7.5 mA.
 void CliProgram::startLongRun(ChildProcess& cli, const std::vector<std::string>& more) {

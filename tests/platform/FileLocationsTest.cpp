@@ -2,6 +2,12 @@
 // folder; the results folder in the documents folder the desktop names.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/FileLocations.h"
 #include "tests/platform/TempFolder.h"
 
@@ -13,6 +19,8 @@ struct WritableCase {
     bool Installed;
     const char* XdgConfigHome;
     const char* Expected;
+    const char* Home = "/home/ann";
+    const char* Problem = "";  // what writableFolderProblemFor says
 };
 
 class WritableFolder : public testing::TestWithParam<WritableCase> {};
@@ -24,8 +32,9 @@ TEST_P(WritableFolder, FollowsTheRule) {
     facts.ExecutableDirWritable = c.Writable;
     facts.Installed = c.Installed;
     facts.XdgConfigHome = c.XdgConfigHome;
-    facts.Home = "/home/ann";
+    facts.Home = c.Home;
     EXPECT_EQ(platform::writableFolderFor(facts), c.Expected);
+    EXPECT_EQ(platform::writableFolderProblemFor(facts), c.Problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,19 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
         // A relative XDG_CONFIG_HOME is invalid and ignored.
         WritableCase{"RelativeXdgIgnored", false, false, "cfg", "/home/ann/.config/quorinmet/"},
         // Root can write /usr/bin: an installed layout must still not fill it with our files.
-        WritableCase{"InstalledEvenWhenWritable", true, true, "", "/home/ann/.config/quorinmet/"}),
+        WritableCase{"InstalledEvenWhenWritable", true, true, "", "/home/ann/.config/quorinmet/"},
+        // Without a home nothing is made at the root of the file system: the reason instead.
+        WritableCase{"NoHome", false, false, "", "", "",
+                     "no folder for the settings: XDG_CONFIG_HOME is not set and HOME is not "
+                     "set (the program's own folder /opt/qm/bin/ is read-only)"},
+        WritableCase{"RelativeHomeAndXdg", true, true, "cfg", "", "ann",
+                     "no folder for the settings: XDG_CONFIG_HOME (cfg) is not an absolute path "
+                     "and HOME (ann) is not an absolute path (the program's own folder "
+                     "/opt/qm/bin/ is an installed one)"},
+        WritableCase{"XdgWithoutHome", false, false, "/cfg", "/cfg/quorinmet/", ""},
+        WritableCase{"PortableWithoutHome", true, false, "", "/opt/qm/bin/", ""}),
     [](const testing::TestParamInfo<WritableCase>& info) { return info.param.Name; });
 
 struct ResultsCase {
     const char* Name;
     const char* UserDirs;
     const char* Expected;
+    const char* Home = "/home/ann";
 };
 
 class ResultsFolder : public testing::TestWithParam<ResultsCase> {};
 
 TEST_P(ResultsFolder, FollowsTheDesktopsDocumentsFolder) {
-    EXPECT_EQ(platform::resultsFolderFor("/home/ann", GetParam().UserDirs), GetParam().Expected);
+    EXPECT_EQ(platform::resultsFolderFor(GetParam().Home, GetParam().UserDirs),
+              GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,8 +87,47 @@ INSTANTIATE_TEST_SUITE_P(
         ResultsCase{"UnquotedIgnored", "XDG_DOCUMENTS_DIR=$HOME/x\n",
                     "/home/ann/Documents/QuorinMet/"},
         ResultsCase{"RelativeIgnored", "XDG_DOCUMENTS_DIR=\"docs\"\n",
-                    "/home/ann/Documents/QuorinMet/"}),
+                    "/home/ann/Documents/QuorinMet/"},
+        // Without a home: an absolute documents folder still counts, nothing else does.
+        ResultsCase{"NoHome", "", "", ""},
+        ResultsCase{"NoHomeForTheVariable", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "", ""},
+        ResultsCase{"NoHomeAbsolute", "XDG_DOCUMENTS_DIR=\"/data/docs\"\n", "/data/docs/QuorinMet/",
+                    ""},
+        ResultsCase{"RelativeHome", "", "", "ann"}),
     [](const testing::TestParamInfo<ResultsCase>& info) { return info.param.Name; });
+
+// The environment variables of the user's folders, put back as they were.
+class WithoutHome : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            Saved.emplace_back(name,
+                               value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : Saved) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> Saved;
+};
+
+TEST_F(WithoutHome, TheDocumentsFolderIsAReasonNotAFolderAtTheRoot) {
+    std::string problem;
+    EXPECT_EQ(platform::documentsResultsFolder(problem), "");
+    EXPECT_EQ(problem,
+              "no documents folder for the results: HOME is not set and no absolute "
+              "XDG_DOCUMENTS_DIR is configured");
+}
 
 TEST(MakeFolders, CreatesMissingParentsAndAcceptsAnExistingFolder) {
     TempFolder folder;

@@ -289,7 +289,7 @@ TEST_F(DataFileTest, ALostFileIsToldWithItsPathAndReason) {
         bool full;
         const char* reason;
     } cases[] = {
-        {"folder in the way", false, "Is a directory"},
+        {"folder in the way", false, "a folder, not a regular file"},
         {"disk full", true, "File too large"},
     };
     for (const auto& c : cases) {
