@@ -450,6 +450,44 @@ TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Page->Replots > replots; }, 2000));
 }
 
+// The trend follows the panels into every group, not only the seven named ones: group 7 is
+// TabMask bit 7 (it was taken modulo 7, giving the General group's strips).
+TEST_F(PlotPageTest, TrendFollowsTheGroupsBeyondTheNamedOnes) {
+    Variables.Time.TabMask |= 1 << 7;
+    Variables.RAmb.TabMask |= 1 << 8;
+    Variables.PLoad.TabMask |= 1 << 8;
+    Variables.LoopQuery.TabMask |= static_cast<int32_t>(0x80000000u);
+    showPlotPage();
+    Page->showView(PlotPage::View::Trend);
+    ASSERT_TRUE(Page->FollowPanels->isChecked());
+
+    struct Case {
+        int32_t Group;
+        QStringList Strips;
+    };
+    const Case cases[] = {
+        {7, {"Time"}},
+        {8, {"PLoad", "RAmb"}},  // in list order
+        {39, {"Time"}},          // modulo 32, as the panels choose
+        {-1, {"LoopQuery"}},     // a cleared group selection: bit 31
+        {6, {"Settling", "Time", "Points", "Progress"}},
+    };
+    for (const Case& c : cases) {
+        Settings.ActPage = c.Group;
+        Now += 20;
+        Page->afterTick();
+        QStringList checked;
+        for (int i = 0; i < Page->TrendList->count(); ++i)
+            if (Page->TrendList->item(i)->checkState() == Qt::Checked)
+                checked << Page->TrendList->item(i)->text();
+        QStringList strips;
+        for (int g = 0; g < Page->Plot->graphCount(); ++g)
+            strips << Page->Plot->graph(g)->name();
+        EXPECT_EQ(checked, c.Strips) << "group " << c.Group;
+        EXPECT_EQ(strips, c.Strips) << "group " << c.Group;
+    }
+}
+
 TEST_F(PlotPageTest, OwnWindowKeepsItsPlaceUnderNewKeys) {
     showPlotPage();
     QTest::mouseClick(Page->WindowButton, Qt::LeftButton);
