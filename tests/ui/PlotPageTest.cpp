@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "UiFixture.h"
 #include "model/ValueFormat.h"
@@ -463,7 +465,7 @@ TEST_F(PlotPageTest, TrendFollowsTheGroupsBeyondTheNamedOnes) {
 
     struct Case {
         int32_t Group;
-        QStringList Strips;
+        std::vector<std::string> Strips;
     };
     const Case cases[] = {
         {7, {"Time"}},
@@ -476,13 +478,13 @@ TEST_F(PlotPageTest, TrendFollowsTheGroupsBeyondTheNamedOnes) {
         Settings.ActPage = c.Group;
         Now += 20;
         Page->afterTick();
-        QStringList checked;
+        std::vector<std::string> checked;
         for (int i = 0; i < Page->TrendList->count(); ++i)
             if (Page->TrendList->item(i)->checkState() == Qt::Checked)
-                checked << Page->TrendList->item(i)->text();
-        QStringList strips;
+                checked.push_back(Page->TrendList->item(i)->text().toStdString());
+        std::vector<std::string> strips;
         for (int g = 0; g < Page->Plot->graphCount(); ++g)
-            strips << Page->Plot->graph(g)->name();
+            strips.push_back(Page->Plot->graph(g)->name().toStdString());
         EXPECT_EQ(checked, c.Strips) << "group " << c.Group;
         EXPECT_EQ(strips, c.Strips) << "group " << c.Group;
     }
