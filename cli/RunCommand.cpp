@@ -17,12 +17,10 @@
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
-#include "process/ProcessStates.h"
+#include "process/ProcessStateNames.h"
 #include "records/QuorinMetDevice.h"
 
 namespace {
-
-constexpr int32_t kStateGroupMask = 0xF0;
 
 RunKind measurementOf(CliCommand command) {
     switch (command) {
@@ -37,13 +35,9 @@ RunKind measurementOf(CliCommand command) {
 
 // What the machines do, as the window's process boxes name it.
 std::string doing() {
-    std::string text;
-    for (size_t i = 1; i < HighCodes.size(); ++i)
-        if (HighCodes[i] == (QuorinMetDevice.HighState & kStateGroupMask))
-            text = HighStateNames[i];
-    for (size_t i = 1; i < LowCodes.size(); ++i)
-        if (LowCodes[i] == (QuorinMetDevice.LowState & kStateGroupMask))
-            text += std::string(text.empty() ? "" : ", ") + LowStateNames[i];
+    std::string text = highStateName(QuorinMetDevice.HighState);
+    if (const std::string low = lowStateName(QuorinMetDevice.LowState); !low.empty())
+        text += (text.empty() ? "" : ", ") + low;
     return text;
 }
 

@@ -38,7 +38,7 @@ constexpr uint32_t kInStepLimitMs = 5000;
 bool inStep() {
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
         const CQuorinMetDataItem& variable = *QuorinMetDevice.Items[i];
-        if ((variable.DwnlPriority & (kPriorityHi | kPriorityLo)) == 0)
+        if (!isPolled(variable))
             continue;
         if (variable.ChangeCount != variable.SyncCount)
             return false;

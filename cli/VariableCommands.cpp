@@ -19,11 +19,6 @@ namespace {
 // start-up writes of the whole table.
 constexpr uint32_t kAnswerLimitMs = 5000;
 
-// Variables without a poll priority are neither written nor asked for: the table holds them.
-bool instrumentHolds(const CQuorinMetDataItem& variable) {
-    return (variable.DwnlPriority & (kPriorityHi | kPriorityLo)) != 0;
-}
-
 CQuorinMetDataItem* variableNamed(const std::string& name) {
     if (QuorinMetDevice.Count == 0)
         BuildDefaultTable(QuorinMetDevice);
@@ -86,7 +81,7 @@ ExitCode readAssignments(const std::vector<std::string>& texts,
         CQuorinMetDataItem* variable = variableNamed(text.substr(0, equals));
         if (variable == nullptr)
             return kExitBadArguments;
-        if (!instrumentHolds(*variable))
+        if (!isPolled(*variable))
             return reportFailure(variable->VarName + " is not written to the instrument",
                                  kExitBadArguments);
         double value = 0;
@@ -104,7 +99,7 @@ ExitCode getVariables(const std::vector<CQuorinMetDataItem*>& variables, bool js
     // The start-up rebuilt the table: Downloads counts the answers since.
     const auto answered = [&variables] {
         for (const CQuorinMetDataItem* variable : variables)
-            if (instrumentHolds(*variable) && variable->Downloads == 0)
+            if (isPolled(*variable) && variable->Downloads == 0)
                 return false;
         return true;
     };

@@ -10,6 +10,7 @@
 #include "model/VariableTable.h"
 #include "platform/FileLocations.h"
 #include "platform/WriteError.h"
+#include "process/ProcessStateNames.h"
 #include "process/ProcessStates.h"
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
@@ -166,14 +167,6 @@ void CQuorinMetCommands::SetValue(CQuorinMetDataItem& variable, double value) {
 void CQuorinMetCommands::Close() {
     callSlot(Controller.Window.TakeSettings);
     reportingErrors([] { QuorinMetVars.WriteAll(); });
-}
-
-CQuorinMetDataItem* FindVariable(const std::string& name) {
-    const CQuorinMetDevice& device = QuorinMetDevice;
-    for (int32_t i = 0; i < device.Count; ++i)
-        if (device.Items[i]->VarName == name)
-            return device.Items[i];
-    return nullptr;
 }
 
 bool CQuorinMetCommands::UsePortDevice(const std::string& device) {

@@ -88,6 +88,3 @@ private:
 
 // The program-wide commands.
 extern CQuorinMetCommands Commands;
-
-// The variable of that name (as the instrument spells it, case sensitive), or nullptr.
-CQuorinMetDataItem* FindVariable(const std::string& name);

@@ -10,9 +10,11 @@
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
+#include "platform/WrapDifference.h"
 #include "platform/WriteError.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
+#include "process/ProcessStateNames.h"
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
@@ -21,30 +23,20 @@
 
 CQuorinMetController Controller;
 
-const std::array<const char*, 5> LowStateNames = {"", "STOP", "AMBIENT SETTLING",
-                                                  "CURRENT SETTLING", "MEAS DATA"};
-const std::array<const char*, 5> HighStateNames = {"", "STOP", "AMBIENT RES", "CV PROCESS",
-                                                   "TRANSIENT"};
-
 namespace {
-
-constexpr int32_t kStateGroupMask = 0xF0;
-constexpr int kGroupBits = 32;
 
 int32_t countDown(int32_t holdOff) {
     const int32_t left = holdOff - kTickInterval;
     return left < 0 ? 0 : left;
 }
 
-// Selects every combo item whose code names the state's group; no match keeps the item.
-void mirrorState(int32_t state, int32_t& shown, const std::array<int32_t, 5>& codes,
-                 ComboBox combo) {
+// Selects the combo item of the state; a state no item names keeps the item.
+void mirrorState(int32_t state, int32_t& shown, int (*itemOfState)(int32_t), ComboBox combo) {
     if (state == shown)
         return;
     shown = state;
-    for (int i = 0; i < static_cast<int>(codes.size()); ++i)
-        if (codes[i] == (state & kStateGroupMask))
-            callSlot(Controller.Window.SelectComboItem, combo, i);
+    if (const int item = itemOfState(state); item != kNoStateItem)
+        callSlot(Controller.Window.SelectComboItem, combo, item);
 }
 
 // The watchdog writes the settings at every restart, every 2 s while no device answers: a file
@@ -74,12 +66,10 @@ void reportRefusedWrite(const platform::WriteError& error) {
 void choosePanels() {
     CQuorinMetController& c = Controller;
     c.ShownActPage = Settings.ActPage;
-    // A cleared group selection (-1) selects bit 31.
-    const uint32_t groupBit = 1u << (static_cast<uint32_t>(Settings.ActPage) % kGroupBits);
     c.PanelsInUse = 0;
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
         CQuorinMetDataItem* item = QuorinMetDevice.Items[i];
-        if ((static_cast<uint32_t>(item->TabMask) & groupBit) != 0 && c.PanelsInUse < kPanelCount)
+        if (inDisplayGroup(*item, Settings.ActPage) && c.PanelsInUse < kPanelCount)
             callSlot(c.Window.BindPanel, c.PanelsInUse++, item);
     }
     for (int k = 0; k < kPanelCount; ++k)
@@ -163,9 +153,7 @@ void Tick() {
     if (c.LinkHoldOff != 0) {
         c.LinkHoldOff = countDown(c.LinkHoldOff);
     } else if (const bool gone = c.OpenPortNo == -1 || (c.Port && c.Port->Gone);
-               gone ||
-               static_cast<int32_t>(static_cast<uint32_t>(device.TxCount) -
-                                    static_cast<uint32_t>(device.RxCount)) > kWatchdogLimit) {
+               gone || platform::wrapDifference(device.TxCount, device.RxCount) > kWatchdogLimit) {
         // A device that hung up or went away is restarted at once; the count comparison is
         // for an instrument that is there but silent.
         c.LinkHoldOff = kLinkHoldOff;
@@ -190,8 +178,7 @@ void Tick() {
 
     for (int32_t i = 0; i < device.Count; ++i) {
         CQuorinMetDataItem& item = *device.Items[i];
-        if (static_cast<int32_t>(static_cast<uint32_t>(item.ChangeCount) -
-                                 static_cast<uint32_t>(item.GridCount)) > 0) {
+        if (platform::wrapDifference(item.ChangeCount, item.GridCount) > 0) {
             item.GridCount = item.ChangeCount;
             if (c.GridHoldOff == 0)
                 callSlot(c.Window.RedrawGrid, i, -1);
@@ -207,8 +194,8 @@ void Tick() {
     }
     SafeStop.follow(now);
 
-    mirrorState(device.LowState, c.ShownLowState, LowCodes, ComboBox::LowLevel);
-    mirrorState(device.HighState, c.ShownHighState, HighCodes, ComboBox::HighLevel);
+    mirrorState(device.LowState, c.ShownLowState, lowStateItem, ComboBox::LowLevel);
+    mirrorState(device.HighState, c.ShownHighState, highStateItem, ComboBox::HighLevel);
 
     if (c.EditHoldOff != 0) {
         c.EditHoldOff = countDown(c.EditHoldOff);

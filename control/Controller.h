@@ -26,12 +26,6 @@ constexpr uint8_t kByteSize = 8;
 constexpr uint32_t kNoParity = 0;
 constexpr uint32_t kOneStopBit = 0;
 
-// Process state codes by combo box item (item index = table index).
-constexpr std::array<int32_t, 5> LowCodes = {0, 16, 32, 48, 64};
-constexpr std::array<int32_t, 5> HighCodes = {0, 16, 80, 96, 112};
-extern const std::array<const char*, 5> LowStateNames;
-extern const std::array<const char*, 5> HighStateNames;
-
 class CQuorinMetController {
 public:
     int32_t OpenPortNo = 0;

@@ -3,6 +3,7 @@
 
 #include "control/Controller.h"
 #include "platform/CNumeric.h"
+#include "platform/WrapDifference.h"
 #include "records/QuorinMetDevice.h"
 
 namespace {
@@ -11,8 +12,7 @@ constexpr uint32_t kSecondsPerDay = 86400;
 
 // The count moved since the window began; a restart set the counter back to 0.
 int32_t movedSince(int32_t start, int32_t now) {
-    const int32_t moved =
-        static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+    const int32_t moved = platform::wrapDifference(now, start);
     return moved < 0 ? now : moved;
 }
 

@@ -66,7 +66,7 @@ void RunRecorder::started(const RunEvent& event) {
     Journal.Problem.clear();
     if (event.Run == RunKind::AmbientRes)
         return;
-    JournalSelection = event.Run == RunKind::Transient ? 1 : 0;
+    JournalSelection = resultSelectionOf(event.Run);
     Journal.open(event.Run, Controller.DateTimeStamp,
                  DataHeaderText(QuorinMetDevice, JournalSelection));
 }

@@ -18,10 +18,6 @@ CSafeStop SafeStop;
 
 namespace {
 
-bool isPolled(const CQuorinMetDataItem& item) {
-    return (item.DwnlPriority & (kPriorityHi | kPriorityLo)) != 0;
-}
-
 bool writesPending() {
     const CQuorinMetDevice& device = QuorinMetDevice;
     for (int32_t i = 0; i < device.Count; ++i)
@@ -40,10 +36,10 @@ bool portUsable() {
 std::string writeSamplesSoFar(RunKind run) {
     if (run == RunKind::AmbientRes)
         return {};
-    const int32_t transient = run == RunKind::Transient ? 1 : 0;
+    const int32_t transient = resultSelectionOf(run);
     if (!WriteDataFile(QuorinMetDevice, "", transient, Controller.DateTimeStamp))
         return {};
-    return transient != 0 ? Settings.TransientFile : Settings.RecordFile;
+    return resultFileSetting(transient);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "link/LineProtocol.h"
 #include "link/LinkLines.h"
+#include "platform/WrapDifference.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ void countUp(int32_t& counter) {
 }
 
 bool hasWritePending(const CQuorinMetDataItem& item) {
-    return static_cast<int32_t>(static_cast<uint32_t>(item.ChangeCount) -
-                                static_cast<uint32_t>(item.SyncCount)) > 0;
-}
-
-bool isPolled(const CQuorinMetDataItem& item) {
-    return (item.DwnlPriority & (kPriorityHi | kPriorityLo)) != 0;
+    return platform::wrapDifference(item.ChangeCount, item.SyncCount) > 0;
 }
 
 CQuorinMetDataItem* pendingWrite(const CQuorinMetDevice& device) {

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kValueMetColumn = 8;
+constexpr uint32_t kDisplayGroupBits = 32;  // TabMask bits
 
 // Products are formed in double and rounded to float32 after every step, as the instrument's
 // own firmware and the stored files expect; one multiplication by a power of ten would differ.
@@ -148,4 +149,13 @@ std::string CQuorinMetDataItem::DisplayText() const {
     if (std::fabs(static_cast<double>(Value) - 1.0) < 0.1)
         text = DiscLabel1;
     return text;
+}
+
+bool isPolled(const CQuorinMetDataItem& variable) {
+    return (variable.DwnlPriority & (kPriorityHi | kPriorityLo)) != 0;
+}
+
+bool inDisplayGroup(const CQuorinMetDataItem& variable, int32_t group) {
+    const uint32_t groupBit = 1u << (static_cast<uint32_t>(group) % kDisplayGroupBits);
+    return (static_cast<uint32_t>(variable.TabMask) & groupBit) != 0;
 }

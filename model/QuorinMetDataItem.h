@@ -93,3 +93,11 @@ public:
     // Stores a text into column 0..26 (nothing outside that range or for the Status column).
     void SetColumnText(int column, const std::string& text);
 };
+
+// The variable has the HI or the LO poll priority: the polling engine asks the instrument for it
+// and writes its changes. A variable with neither is never polled.
+bool isPolled(const CQuorinMetDataItem& variable);
+
+// The variable belongs to display group `group`: TabMask has bit group modulo 32 set, so a
+// cleared group selection (-1) asks for bit 31.
+bool inDisplayGroup(const CQuorinMetDataItem& variable, int32_t group);

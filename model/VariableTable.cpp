@@ -95,3 +95,10 @@ void BuildDefaultTable(CQuorinMetDevice& device) {
     device.TxCount = 0;
     device.RxCount = 0;
 }
+
+CQuorinMetDataItem* FindVariable(const std::string& name, const CQuorinMetDevice& device) {
+    for (int32_t i = 0; i < device.Count; ++i)
+        if (device.Items[i]->VarName == name)
+            return device.Items[i];
+    return nullptr;
+}

@@ -1,6 +1,8 @@
 // The 34 static variable records and the build of the default variable table.
 #pragma once
 
+#include <string>
+
 #include "model/QuorinMetDataItem.h"
 #include "records/QuorinMetDevice.h"
 
@@ -47,3 +49,8 @@ extern const char* const GroupNames[7];
 // Fills the device's list with the 34 records in table order, re-initialising each in place
 // with its defaults, and resets the link state (cursors, receive line, counters).
 void BuildDefaultTable(CQuorinMetDevice& device);
+
+// The listed variable of that name (as the instrument spells it, case sensitive; the first of
+// two alike), or nullptr.
+CQuorinMetDataItem* FindVariable(const std::string& name,
+                                 const CQuorinMetDevice& device = QuorinMetDevice);

@@ -60,7 +60,7 @@ constexpr int32_t kMaxNameTries = 100000;
 
 // "record" or "trans", then "_<index>" and "_<stamp>" as the settings ask, then ".dat".
 std::string fileNameFor(int32_t transient, uint32_t dateTimeStamp) {
-    std::string name = transient != 0 ? "trans" : "record";
+    std::string name = resultFileStem(transient);
     if (Settings.AddRecordIdx != 0) {
         char index[kIndexTextSize];
         platform::formatC(index, sizeof index, "%04d", static_cast<int>(Settings.RecordIdx));
@@ -107,7 +107,7 @@ std::string nextFileName(int32_t transient, uint32_t dateTimeStamp) {
         }
         ProcessNotice.post(platform::fullPath(taken) + " exists: the measurement went to " + name);
     }
-    (transient != 0 ? Settings.TransientFile : Settings.RecordFile) = name;
+    resultFileSetting(transient) = name;
     return name;
 }
 
@@ -120,6 +120,18 @@ int32_t rowCount(const CQuorinMetDevice& device) {
 }
 
 }  // namespace
+
+int32_t resultSelectionOf(RunKind run) {
+    return run == RunKind::Transient ? 1 : 0;
+}
+
+std::string& resultFileSetting(int32_t transient) {
+    return transient != 0 ? Settings.TransientFile : Settings.RecordFile;
+}
+
+const char* resultFileStem(int32_t transient) {
+    return transient != 0 ? "trans" : "record";
+}
 
 void ClearAllHistory(CQuorinMetDevice& device) {
     for (int32_t i = 0; i < device.Count; ++i)

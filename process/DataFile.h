@@ -6,6 +6,16 @@
 #include <string>
 
 #include "records/QuorinMetDevice.h"
+#include "records/RunKind.h"
+
+// The selection of a run's result file, the `transient` argument below: 1 for a transient run
+// (the TransData variables), 0 for a C-V run's record file (all variables).
+int32_t resultSelectionOf(RunKind run);
+// The settings value that holds the name of the selection's last generated file:
+// TransientFile when transient is not 0, else RecordFile.
+std::string& resultFileSetting(int32_t transient);
+// How the names of the selection's files begin: "trans" when transient is not 0, else "record".
+const char* resultFileStem(int32_t transient);
 
 // Empties the history of every listed variable (the samples stay in memory).
 void ClearAllHistory(CQuorinMetDevice& device);

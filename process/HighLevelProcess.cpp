@@ -8,6 +8,7 @@
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
+#include "platform/WrapDifference.h"
 #include "process/DataFile.h"
 #include "process/LowLevelProcess.h"
 #include "process/ProcessStates.h"
@@ -58,7 +59,7 @@ void cvStep(CQuorinMetDevice& device) {
                          "ISetMax is not above 0: no record file");
         return;
     }
-    s.ProcessTime = static_cast<int32_t>(platform::GetTickCount() - s.ProcessStart);
+    s.ProcessTime = platform::wrapDifference(platform::GetTickCount(), s.ProcessStart);
     // Tested before the step, so the last step may pass ISetMax and its sample is recorded.
     if (v.ISet.Value >= v.ISetMax.Value || s.ProcessTime >= kCvProcessTimeLimit) {
         s.CvEnd = RunEnd::Completed;
@@ -98,7 +99,7 @@ void startRun(RunKind run) {
 std::string_view resultFile(bool written, int32_t transient) {
     if (!written)
         return {};
-    return transient != 0 ? Settings.TransientFile : Settings.RecordFile;
+    return resultFileSetting(transient);
 }
 
 // Ends a series early; MeasDataRequest is left as it is.

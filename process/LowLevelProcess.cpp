@@ -9,6 +9,7 @@
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
+#include "platform/WrapDifference.h"
 #include "process/ProcessStates.h"
 
 CLowLevelScratch LowLevelScratch;
@@ -63,7 +64,7 @@ void StepLowLevel(CQuorinMetDevice& device) {
     CQuorinMetVariables& v = Variables;
 
     const uint32_t now = platform::GetTickCount();
-    s.LowElapsed = static_cast<int32_t>(now - s.LowLastTick);
+    s.LowElapsed = platform::wrapDifference(now, s.LowLastTick);
     s.LowLastTick = now;
 
     if (device.LowState != kLowIdle) {

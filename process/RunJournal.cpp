@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr const char* kRecordPrefix = "record_journal_";
-constexpr const char* kTransientPrefix = "trans_journal_";
+constexpr const char* kJournalInfix = "_journal_";
 constexpr const char* kJournalEnd = ".part";
 constexpr const char* kLineEnd = "\r\n";
 // Journals of the same run kind started in the same second by two copies of the program.
@@ -34,12 +33,17 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool startsWith(const std::string& text, const char* start) {
+// "record_journal_" or "trans_journal_": a journal is named as the selection's result files.
+std::string journalPrefix(int32_t transient) {
+    return resultFileStem(transient) + std::string(kJournalInfix);
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
 bool isJournalName(const std::string& name) {
-    return (startsWith(name, kRecordPrefix) || startsWith(name, kTransientPrefix)) &&
+    return (startsWith(name, journalPrefix(0)) || startsWith(name, journalPrefix(1))) &&
            endsWith(name, kJournalEnd);
 }
 
@@ -70,8 +74,7 @@ bool RunJournal::open(RunKind run, uint32_t dateTimeStamp, const std::string& he
     Rows = 0;
     Path.clear();
     Problem.clear();
-    Name = std::string(run == RunKind::Transient ? kTransientPrefix : kRecordPrefix) +
-           platform::integerText(dateTimeStamp);
+    Name = journalPrefix(resultSelectionOf(run)) + platform::integerText(dateTimeStamp);
     Text = header;
     platform::FileFailure failure;
     if (create("./", failure))
@@ -239,7 +242,7 @@ JournalRecovery recoverJournal(const std::string& journal, uint32_t dateTimeStam
         return recovery;
     }
     bytes.resize(end + 2);
-    const int32_t transient = startsWith(name, kTransientPrefix) ? 1 : 0;
+    const int32_t transient = startsWith(name, journalPrefix(1)) ? 1 : 0;
     const std::string file = NextResultFileName(transient, dateTimeStamp);
     if (file.empty()) {
         recovery.Problem = "No free file name for " + journal;

@@ -7,6 +7,7 @@
 
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
+#include "platform/WrapDifference.h"
 #include "sim/InstrumentCommand.h"
 
 namespace {
@@ -50,7 +51,7 @@ const ReadBack* findReadBack(int index) {
 
 // True when ms lies after reference in 32-bit tick arithmetic.
 bool isAfter(uint32_t ms, uint32_t reference) {
-    return static_cast<int32_t>(ms - reference) > 0;
+    return platform::wrapDifference(ms, reference) > 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
 #include "platform/ExecutablePath.h"
+#include "process/ProcessStateNames.h"
 #include "records/QuorinMetDevice.h"
 #include "ui/PortDevice.h"
 #include "ui/ReadableLabel.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kRefreshInterval = 250;  // ms
-constexpr int32_t kStateGroupMask = 0xF0;
 
 QLabel* addField(QStatusBar* bar, const char* name, const char* accessibleName, int stretch) {
     auto* label = new QLabel(bar);
@@ -33,15 +33,6 @@ void showText(QLabel* label, const QString& text) {
 
 QString fileText(const std::string& name) {
     return QFile::decodeName(name.c_str());
-}
-
-// The name of the high-level process that runs, or empty when idle.
-const char* runName(int32_t highState) {
-    // Item 1 is STOP, which ends a run rather than being one.
-    for (size_t i = 2; i < HighCodes.size(); ++i)
-        if (HighCodes[i] == (highState & kStateGroupMask))
-            return HighStateNames[i];
-    return "";
 }
 
 }  // namespace
@@ -96,7 +87,7 @@ LinkStatusBar::~LinkStatusBar() {
 }
 
 void LinkStatusBar::showRunFile() {
-    const char* run = runName(QuorinMetDevice.HighState);
+    const char* run = runStateName(QuorinMetDevice.HighState);
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     QString text;

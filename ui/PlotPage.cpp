@@ -23,6 +23,7 @@
 #include "control/Controller.h"
 #include "model/QuorinMetDataItem.h"
 #include "model/ValueFormat.h"
+#include "model/VariableTable.h"
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
 #include "records/QuorinMetDevice.h"
@@ -60,13 +61,6 @@ void nameInside(QCPAxisRect* rect, const QString& name) {
     label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(name);
     label->setBrush(QColor(255, 255, 255, 200));
-}
-
-const CQuorinMetDataItem* findVariable(const std::string& name) {
-    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
-        if (QuorinMetDevice.Items[i]->VarName == name)
-            return QuorinMetDevice.Items[i];
-    return nullptr;
 }
 
 QPushButton* makeButton(const char* name, const QString& caption, const QString& accessibleName) {
@@ -410,7 +404,7 @@ void PlotPage::onRunEvent(const RunEvent& event) {
 }
 
 QString PlotPage::axisLabel(const std::string& name) const {
-    const CQuorinMetDataItem* variable = findVariable(name);
+    const CQuorinMetDataItem* variable = FindVariable(name);
     const QString quantity = fromWin1252(name);
     if (variable == nullptr || variable->Unit.empty())
         return quantity;

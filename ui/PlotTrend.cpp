@@ -17,7 +17,6 @@
 namespace {
 
 constexpr double kTrendSpanSeconds = 600;
-constexpr int kGroupCount = 7;
 
 }  // namespace
 
@@ -57,11 +56,9 @@ void PlotPage::followPanelGroup() {
         return;
     // The panels show the first ten members of the chosen group in list order.
     TrendGroup = Settings.ActPage;
-    const uint32_t groupBit = 1u << (static_cast<uint32_t>(Settings.ActPage) % kGroupCount);
     int shown = 0;
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
-        const bool member =
-            (static_cast<uint32_t>(QuorinMetDevice.Items[i]->TabMask) & groupBit) != 0;
+        const bool member = inDisplayGroup(*QuorinMetDevice.Items[i], Settings.ActPage);
         const bool checked = member && shown < kPanelCount;
         shown += checked ? 1 : 0;
         TrendList->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);

@@ -12,6 +12,7 @@
 #include "control/RunOutcome.h"
 #include "model/VariableTable.h"
 #include "process/ProcessNotice.h"
+#include "process/ProcessStateNames.h"
 #include "ui/Fonts.h"
 #include "ui/PageControls.h"
 #include "ui/ReadableLabel.h"

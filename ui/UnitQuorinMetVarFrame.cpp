@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "control/Commands.h"
 #include "control/Controller.h"
 #include "model/QuorinMetDataItem.h"
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
+#include "platform/WrapDifference.h"
 #include "ui/Fonts.h"
 #include "ui/Text1252.h"
 
@@ -179,11 +181,11 @@ void TQuorinMetVarFrame::commitEdit() {
     const std::string text = toWin1252(Edit1->text());
     if (Variable->DiscVals != 0) {
         if (text == Variable->DiscLabel0)
-            Variable->SetValue(0);
+            Commands.SetValue(*Variable, 0);
         else if (text == Variable->DiscLabel1)
-            Variable->SetValue(1);
+            Commands.SetValue(*Variable, 1);
         else
-            Variable->SetValue(0);
+            Commands.SetValue(*Variable, 0);
         return;
     }
     // A text that does not begin with a number, or whose number overflows, is no value: the
@@ -191,7 +193,7 @@ void TQuorinMetVarFrame::commitEdit() {
     const char* end = nullptr;
     const double value = platform::parseDecimal(text.c_str(), &end);
     if (end != text.c_str() && !platform::overflowsFloat(text.c_str()))
-        Variable->SetValue(static_cast<float>(value));
+        Commands.SetValue(*Variable, value);
 }
 
 void TQuorinMetVarFrame::select() {
@@ -235,8 +237,7 @@ void TQuorinMetVarFrame::refresh() {
     if (Variable == nullptr)
         return;
     CQuorinMetDataItem& item = *Variable;
-    if (ClickHold == 0 && static_cast<int32_t>(static_cast<uint32_t>(item.ChangeCount) -
-                                               static_cast<uint32_t>(item.ShownCount)) > 0) {
+    if (ClickHold == 0 && platform::wrapDifference(item.ChangeCount, item.ShownCount) > 0) {
         item.ShownCount = item.ChangeCount;
         // A value box still wholly selected stays so: the first key replaces the new value.
         const bool allSelected =

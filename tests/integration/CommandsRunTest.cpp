@@ -6,6 +6,7 @@
 #include "LinkedController.h"
 #include "ResultFile.h"
 #include "control/Commands.h"
+#include "model/VariableTable.h"
 #include "platform/CNumeric.h"
 
 namespace {

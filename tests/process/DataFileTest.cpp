@@ -106,6 +106,33 @@ TEST_F(DataFileTest, GeneratedNamesFollowTheSettings) {
     }
 }
 
+TEST_F(DataFileTest, EachRunKindHasItsFileSelectionNameAndSetting) {
+    struct Case {
+        RunKind Run;
+        int32_t Selection;
+        const char* Stem;
+        std::string* Setting;
+        const char* Generated;
+    };
+    const Case cases[] = {
+        {RunKind::CurrentVoltage, 0, "record", &Settings.RecordFile, "record_0001.dat"},
+        {RunKind::Transient, 1, "trans", &Settings.TransientFile, "trans_0001.dat"},
+        // An ambient run writes no file; asked anyway, it is a record.
+        {RunKind::AmbientRes, 0, "record", &Settings.RecordFile, "record_0001.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stem);
+        resetGlobals();
+        Settings.AddRecordDateTime = 0;
+        const int32_t selection = resultSelectionOf(c.Run);
+        EXPECT_EQ(selection, c.Selection);
+        EXPECT_EQ(std::string(resultFileStem(selection)), c.Stem);
+        EXPECT_EQ(&resultFileSetting(selection), c.Setting);
+        EXPECT_EQ(NextResultFileName(selection, 0), c.Generated);
+        EXPECT_EQ(*c.Setting, c.Generated);
+    }
+}
+
 TEST_F(DataFileTest, OneIndexServesBothKinds) {
     Settings.AddRecordDateTime = 0;
     WriteDataFile(d, "", 0, 0);

@@ -28,6 +28,7 @@
 #include "platform/ExecutablePath.h"
 #include "process/DataFile.h"
 #include "process/ProcessNotice.h"
+#include "process/ProcessStateNames.h"
 #include "process/ProcessStates.h"
 #include "process/RunEvents.h"
 #include "rtf/AboutText.h"

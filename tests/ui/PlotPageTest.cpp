@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "UiFixture.h"
 #include "model/ValueFormat.h"
@@ -448,6 +450,44 @@ TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
     EXPECT_EQ((iset->data()->constEnd() - 1)->value, 100.0);
     const int replots = Page->Replots;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Page->Replots > replots; }, 2000));
+}
+
+// The trend follows the panels into every group, not only the seven named ones: group 7 is
+// TabMask bit 7 (it was taken modulo 7, giving the General group's strips).
+TEST_F(PlotPageTest, TrendFollowsTheGroupsBeyondTheNamedOnes) {
+    Variables.Time.TabMask |= 1 << 7;
+    Variables.RAmb.TabMask |= 1 << 8;
+    Variables.PLoad.TabMask |= 1 << 8;
+    Variables.LoopQuery.TabMask |= static_cast<int32_t>(0x80000000u);
+    showPlotPage();
+    Page->showView(PlotPage::View::Trend);
+    ASSERT_TRUE(Page->FollowPanels->isChecked());
+
+    struct Case {
+        int32_t Group;
+        std::vector<std::string> Strips;
+    };
+    const Case cases[] = {
+        {7, {"Time"}},
+        {8, {"PLoad", "RAmb"}},  // in list order
+        {39, {"Time"}},          // modulo 32, as the panels choose
+        {-1, {"LoopQuery"}},     // a cleared group selection: bit 31
+        {6, {"Settling", "Time", "Points", "Progress"}},
+    };
+    for (const Case& c : cases) {
+        Settings.ActPage = c.Group;
+        Now += 20;
+        Page->afterTick();
+        std::vector<std::string> checked;
+        for (int i = 0; i < Page->TrendList->count(); ++i)
+            if (Page->TrendList->item(i)->checkState() == Qt::Checked)
+                checked.push_back(Page->TrendList->item(i)->text().toStdString());
+        std::vector<std::string> strips;
+        for (int g = 0; g < Page->Plot->graphCount(); ++g)
+            strips.push_back(Page->Plot->graph(g)->name().toStdString());
+        EXPECT_EQ(checked, c.Strips) << "group " << c.Group;
+        EXPECT_EQ(strips, c.Strips) << "group " << c.Group;
+    }
 }
 
 TEST_F(PlotPageTest, OwnWindowKeepsItsPlaceUnderNewKeys) {
