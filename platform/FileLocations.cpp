@@ -179,7 +179,8 @@ std::string stateFolder(std::string& problem) {
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder)) {
+    std::error_code looked;
+    if (!std::filesystem::is_directory(folder, looked)) {
         // create_directories says nothing when a file stands where the last folder belongs.
         const int reason = error ? error.value() : EEXIST;
         problem = "cannot make the folder " + folder + " (" +
