@@ -197,7 +197,9 @@ TEST_F(WithoutHome, AStateFolderThatCannotBeMadeIsAReason) {
     const std::vector<Case> cases = {
         {"a file", [&] { writeBytes(folder.file("quorinmet"), "x"); }, "(File exists)"},
         {"a loop of links",
-         [&] { std::filesystem::create_symlink(folder.file("quorinmet"), folder.file("quorinmet")); },
+         [&] {
+             std::filesystem::create_symlink(folder.file("quorinmet"), folder.file("quorinmet"));
+         },
          "(Too many levels of symbolic links)"},
     };
     for (const Case& c : cases) {

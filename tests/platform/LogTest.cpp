@@ -26,10 +26,10 @@ TEST(LogLevelWords, EachLevelHasOneWordAndNothingElseIsALevel) {
         std::optional<LogLevel> Level;
     };
     const Case cases[] = {
-        {"off", LogLevel::Off},     {"error", LogLevel::Error}, {"warning", LogLevel::Warning},
-        {"info", LogLevel::Info},   {"debug", LogLevel::Debug}, {"trace", LogLevel::Trace},
-        {"", std::nullopt},         {"INFO", std::nullopt},     {"warn", std::nullopt},
-        {"info ", std::nullopt},    {"3", std::nullopt},        {"tracing", std::nullopt},
+        {"off", LogLevel::Off},   {"error", LogLevel::Error}, {"warning", LogLevel::Warning},
+        {"info", LogLevel::Info}, {"debug", LogLevel::Debug}, {"trace", LogLevel::Trace},
+        {"", std::nullopt},       {"INFO", std::nullopt},     {"warn", std::nullopt},
+        {"info ", std::nullopt},  {"3", std::nullopt},        {"tracing", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::logLevelNamed(c.Word), c.Level) << '"' << c.Word << '"';
@@ -55,7 +55,8 @@ TEST(LogLevelWords, EachLevelTakesTheOnesBeforeIt) {
 
 TEST(ProfileNames, OnlyASafeSetSteersAFolderName) {
     const std::string longest(platform::kProfileNameLimit, 'a');
-    for (const std::string& name : std::vector<std::string>{"lab2", "A", "Lab-2_b.c", "a..b", longest})
+    for (const std::string& name :
+         std::vector<std::string>{"lab2", "A", "Lab-2_b.c", "a..b", longest})
         EXPECT_EQ(platform::profileNameProblem(name), "") << name;
     const std::string rule =
         "a profile name is 1 to 64 letters, digits, '-', '_' or '.', not starting with '.'";

@@ -30,7 +30,8 @@ TEST(WindowOptions, ProfileAndLogLevelTakeAValueEitherWay) {
     EXPECT_EQ(spaced.Profile, "lab-2");
     EXPECT_EQ(spaced.LogLevel, platform::LogLevel::Trace);
     EXPECT_EQ(spaced.Error, "");
-    const WindowOptions joined = parse({"-platform", "offscreen", "--profile=b", "--log-level=off"});
+    const WindowOptions joined =
+        parse({"-platform", "offscreen", "--profile=b", "--log-level=off"});
     EXPECT_EQ(joined.Profile, "b");
     EXPECT_EQ(joined.LogLevel, platform::LogLevel::Off);
     const WindowOptions plain = parse({"--results-in-documents"});
