@@ -840,6 +840,19 @@ TEST_F(CliProgram, ARefusedLogLevelOrProfileIsABadArgument) {
         EXPECT_EQ(outcome.Messages, c.Message + "\n") << c.Arguments[1];
     }
     EXPECT_FALSE(std::filesystem::exists(Folder.file("profiles"))) << "no folder was made";
+
+    // The window refuses alike, before it needs a display.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--log-level", "loud"}, {"--profile=a/b"}}) {
+        ChildProcess window;
+        startScript(window, "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"", QUORINMET_EXECUTABLE,
+                    arguments);
+        const Outcome refused = finish(window);
+        EXPECT_EQ(refused.ExitCode, 2) << arguments[0];
+        EXPECT_EQ(
+            refused.Messages,
+            std::string(arguments.size() == 2 ? levels : rule).replace(0, 13, "quorinmet") + "\n");
+    }
 }
 
 // Whatever stands where the log belongs, the program does its work and says why there is no

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Profile.h"
 #include "ui/CommandLine.h"
 
 namespace {
@@ -69,6 +70,13 @@ TEST(WindowOptions, ARefusedValueIsASentenceNamingTheOptionAndTheRule) {
         EXPECT_EQ(parseWindowOptions(static_cast<int>(argv.size()), argv.data()).Error, c.Error)
             << c.Arguments[0];
     }
+}
+
+TEST(WindowOptions, TheTitleNamesTheProfileAndStaysAsItWasWithoutOne) {
+    EXPECT_EQ(titleWithProfile("QuorinMet"), "QuorinMet");
+    platform::ProfileName = "lab-2";
+    EXPECT_EQ(titleWithProfile("QuorinMet"), "QuorinMet - lab-2");
+    EXPECT_EQ(titleWithProfile("QuorinMet Plot"), "QuorinMet Plot - lab-2");
 }
 
 TEST(WindowOptions, UsageNamesTheVersionAndEveryOption) {
