@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/PtyPort.h"
+#include "bench/TickOnPort.h"
 #include "control/Controller.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
@@ -12,8 +13,8 @@
 namespace {
 
 constexpr int32_t kPortNo = 9;
-// 115200 baud carry 11520 bytes/s: about 1000 lines of 11.5 characters, 20 per 20 ms tick.
-constexpr int kLinesPerTick = 20;
+
+}  // namespace
 
 void tickOnPort(benchmark::State& state, int linesPerTick) {
     PtyPort port(kPortNo);
@@ -37,6 +38,8 @@ void tickOnPort(benchmark::State& state, int linesPerTick) {
         state.SkipWithError("the port did not open");
     state.counters["lines/tick"] = linesPerTick;
 }
+
+namespace {
 
 void BM_TickIdleOnPort(benchmark::State& state) {
     tickOnPort(state, 0);

@@ -6,6 +6,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
+#include "platform/Profile.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ constexpr int32_t kLastPortNo = 255;
 const CLI::Validator kDevicePath(
     [](const std::string& path) { return path.empty() ? std::string("names no device") : ""; },
     "PATH");
+
+const CLI::Validator kLogLevelWord(platform::logLevelProblem, "LEVEL");
+const CLI::Validator kProfileName(
+    [](const std::string& name) { return platform::profileNameProblem(name); }, "NAME");
 
 // The options that choose the link and the table, shared by every subcommand.
 void addLinkOptions(CLI::App& command, CliOptions& options) {
@@ -48,6 +53,16 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
         "quorinmet-cli"};
     app.set_version_flag("--version", QUORINMET_VERSION);
     app.require_subcommand(1);
+    // The program's own options are taken after the subcommand as well.
+    app.fallthrough();
+    std::string logLevel = "info";
+    app.add_option("--log-level", logLevel,
+                   "what the log file takes: off, error, warning, info (default), debug or "
+                   "trace (every line of the link)")
+        ->check(kLogLevelWord);
+    app.add_option("--profile", options.Profile,
+                   "the instrument's profile: its own settings file, ports/ and results folder")
+        ->check(kProfileName);
     app.footer(
         "Exit codes: 0 done, 2 bad arguments, 3 port cannot be opened, 4 instrument silent,\n"
         "5 over-current trip, 6 file error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP or\n"
@@ -100,6 +115,7 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
                 setJsonOutput(true);
         return {false, reportFailure(error.what(), kExitBadArguments)};
     }
+    options.LogLevel = *platform::logLevelNamed(logLevel);
     return {true, kExitDone};
 }
 

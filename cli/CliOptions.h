@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
+
 enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor, Recover };
 
 struct CliOptions {
@@ -22,6 +24,9 @@ struct CliOptions {
     // monitor: only the lines naming this variable; the wall-clock time in front of each line.
     std::string Filter;
     bool WallClock = false;
+    // What the log takes, and the instrument's profile (empty: none).
+    platform::LogLevel LogLevel = platform::LogLevel::Info;
+    std::string Profile;
 };
 
 // The result of reading the command line: go on with the options, or exit with the code (after

@@ -112,12 +112,24 @@ ExitCode enterOutputFolder(const std::string& folder) {
                          kExitFileError);
 }
 
-ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
-    Commands.ReportError = reportError;
+void choosePort(const CliOptions& options) {
     if (!options.Device.empty())
         PortDeviceOverride = options.Device;
     else if (options.PortNo > 0)
         PortDeviceOverride = portDevicePath(options.PortNo);
+}
+
+ExitCode chooseProfileResults(CliOptions& options) {
+    if (options.Profile.empty() || !options.OutDir.empty() ||
+        !(writesResultFiles(options.Command) || options.Command == CliCommand::Recover))
+        return kExitDone;
+    std::string problem;
+    options.OutDir = platform::documentsResultsFolder(problem);
+    return problem.empty() ? kExitDone : reportFailure(problem, kExitFileError);
+}
+
+ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
+    Commands.ReportError = reportError;
 
     // Resolved before moving to the output folder: a relative name means the caller's folder.
     std::string dataSet;

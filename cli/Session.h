@@ -15,7 +15,14 @@ ExitCode openSharedSettings();
 // Moves into the folder; kExitFileError, told, when that fails or no file can be made there.
 ExitCode enterOutputFolder(const std::string& folder);
 
-// Chooses the port, checks the data set file and the output folder (and moves there), runs the
+// The port the command line names (--device, --port) instead of the settings file's.
+void choosePort(const CliOptions& options);
+
+// With a profile and no --out, a command that writes result files (or recovers them) works in
+// the profile's own results folder; kExitFileError, told, when there is none.
+ExitCode chooseProfileResults(CliOptions& options);
+
+// Checks the data set file and the output folder (and moves there), runs the
 // first cycle (the start-up) and loads the data set. With waitForAnswer it then cycles until the
 // instrument has sent a line. kExitDone when all went well; otherwise the failure is told.
 ExitCode startSession(const CliOptions& options, bool waitForAnswer);

@@ -10,9 +10,11 @@
 #include "cli/VariableCommands.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "control/ProgramLog.h"
 #include "control/RunRecorder.h"
 #include "control/SafeStop.h"
 #include "platform/FileSizeSignal.h"
+#include "platform/Profile.h"
 
 #include <exception>
 
@@ -73,18 +75,33 @@ ExitCode endAfter(const char* what) {
     return reportFailure(what, kExitFileError);
 }
 
-ExitCode runParsed(const CliOptions& options) {
-    setJsonOutput(options.Json);
-    installInterruptHandlers();
-    platform::ignoreFileSizeSignal();
+ExitCode runLogged(CliOptions& options, ProgramLog& log) {
     if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
         return opened;
+    if (const ExitCode chosen = chooseProfileResults(options); chosen != kExitDone)
+        return chosen;
+    choosePort(options);
+    log.started(QUORINMET_VERSION);
     const RunRecorder recorder;
     try {
         return runCommand(options);
     } catch (const std::exception& error) {
         return endAfter(error.what());
     }
+}
+
+ExitCode runParsed(CliOptions& options) {
+    setJsonOutput(options.Json);
+    installInterruptHandlers();
+    platform::ignoreFileSizeSignal();
+    // Every folder the program names is the profile's from here on.
+    platform::ProfileName = options.Profile;
+    ProgramLog log("quorinmet-cli", options.LogLevel);
+    if (!log.problem().empty())
+        reportError(log.problem());
+    const ExitCode code = runLogged(options, log);
+    log.exiting(code);
+    return code;
 }
 
 }  // namespace

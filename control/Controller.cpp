@@ -5,6 +5,7 @@
 
 #include "control/Commands.h"
 #include "control/DateTimeStamp.h"
+#include "control/ProgramLog.h"
 #include "control/SafeStop.h"
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
@@ -193,6 +194,7 @@ void Tick() {
         StepHighLevel(device, c.DateTimeStamp);
     }
     SafeStop.follow(now);
+    logAfterTick(now);
 
     mirrorState(device.LowState, c.ShownLowState, lowStateItem, ComboBox::LowLevel);
     mirrorState(device.HighState, c.ShownHighState, highStateItem, ComboBox::HighLevel);

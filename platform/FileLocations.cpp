@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include "platform/ExecutablePath.h"
+#include "platform/FileFailure.h"
+#include "platform/Profile.h"
 #include "platform/RegularFile.h"
 
 namespace platform {
@@ -31,6 +34,16 @@ std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
+
+// The profile's part of a folder: "profiles/<name>/", or nothing without a profile.
+std::string profilePart(const std::string& profile) {
+    return profile.empty() ? std::string() : "profiles/" + profile + "/";
+}
+
+// <base>/quorinmet/ with the profile's part under the absolute variable, else under the home's
+// fallback; empty when neither is absolute.
+std::string userFolder(const std::string& variable, const std::string& home,
+                       const char* homeFallback, const std::string& profile);
 
 // Relative values of the folder variables are to be ignored, as if unset.
 bool isAbsolute(const std::string& path) {
@@ -77,13 +90,22 @@ std::string documentsDir(const std::string& home, const std::string& userDirsTex
     return {};
 }
 
+std::string userFolder(const std::string& variable, const std::string& home,
+                       const char* homeFallback, const std::string& profile) {
+    if (isAbsolute(variable))
+        return withSlash(variable) + kProgramFolder + profilePart(profile);
+    if (!isAbsolute(home))
+        return {};
+    return withSlash(home) + homeFallback + kProgramFolder + profilePart(profile);
+}
+
 }  // namespace
 
 std::string writableFolderFor(const LocationFacts& facts) {
     if (facts.ExecutableDirWritable && !facts.Installed)
-        return facts.ExecutableDir;
+        return facts.ExecutableDir + profilePart(facts.Profile);
     const std::string config = configHome(facts.XdgConfigHome, facts.Home);
-    return config.empty() ? std::string() : config + kProgramFolder;
+    return config.empty() ? std::string() : config + kProgramFolder + profilePart(facts.Profile);
 }
 
 std::string writableFolderProblemFor(const LocationFacts& facts) {
@@ -94,21 +116,26 @@ std::string writableFolderProblemFor(const LocationFacts& facts) {
            facts.ExecutableDir + (facts.Installed ? " is an installed one)" : " is read-only)");
 }
 
-std::string resultsFolderFor(const std::string& home, const std::string& userDirsText) {
+std::string resultsFolderFor(const std::string& home, const std::string& userDirsText,
+                             const std::string& profile) {
     std::string documents = documentsDir(home, userDirsText);
     // A documents folder that is the home folder itself (desktops without one) still gets a
     // folder of its own.
     if (documents.empty() && isAbsolute(home))
         documents = withSlash(home) + "Documents";
-    return documents.empty() ? std::string() : withSlash(documents) + kResultsFolder;
+    if (documents.empty())
+        return {};
+    return withSlash(documents) + kResultsFolder + (profile.empty() ? "" : profile + "/");
 }
 
-std::string dataFolderFor(const std::string& xdgDataHome, const std::string& home) {
-    if (isAbsolute(xdgDataHome))
-        return withSlash(xdgDataHome) + kProgramFolder;
-    if (!isAbsolute(home))
-        return {};
-    return withSlash(home) + ".local/share/" + kProgramFolder;
+std::string dataFolderFor(const std::string& xdgDataHome, const std::string& home,
+                          const std::string& profile) {
+    return userFolder(xdgDataHome, home, ".local/share/", profile);
+}
+
+std::string stateFolderFor(const std::string& xdgStateHome, const std::string& home,
+                           const std::string& profile) {
+    return userFolder(xdgStateHome, home, ".local/state/", profile);
 }
 
 LocationFacts currentLocationFacts() {
@@ -118,6 +145,7 @@ LocationFacts currentLocationFacts() {
     facts.Installed = fileExists(facts.ExecutableDir + kInstalledData);
     facts.XdgConfigHome = environment("XDG_CONFIG_HOME");
     facts.Home = environment("HOME");
+    facts.Profile = ProfileName;
     return facts;
 }
 
@@ -133,9 +161,33 @@ std::string writableFolderProblem() {
 }
 
 std::string dataFolder() {
-    const std::string folder = dataFolderFor(environment("XDG_DATA_HOME"), environment("HOME"));
+    const std::string folder =
+        dataFolderFor(environment("XDG_DATA_HOME"), environment("HOME"), ProfileName);
     if (folder.empty() || !makeFolders(folder))
         return {};
+    return folder;
+}
+
+std::string stateFolder(std::string& problem) {
+    const std::string home = environment("HOME");
+    const std::string xdgStateHome = environment("XDG_STATE_HOME");
+    const std::string folder = stateFolderFor(xdgStateHome, home, ProfileName);
+    if (folder.empty()) {
+        problem = "no state folder: " + unusable("XDG_STATE_HOME", xdgStateHome) + " and " +
+                  unusable("HOME", home);
+        return {};
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::error_code looked;
+    if (!std::filesystem::is_directory(folder, looked)) {
+        // create_directories says nothing when a file stands where the last folder belongs.
+        const int reason = error ? error.value() : EEXIST;
+        problem = "cannot make the folder " + folder + " (" +
+                  fileReason(FileFailure::system(reason)) + ")";
+        return {};
+    }
+    problem.clear();
     return folder;
 }
 
@@ -149,7 +201,7 @@ std::string documentsResultsFolder(std::string& problem) {
     std::string text;
     if (!config.empty())
         readRegularFile(config + "user-dirs.dirs", kUserDirsLimit, text);
-    const std::string folder = resultsFolderFor(home, text);
+    const std::string folder = resultsFolderFor(home, text, ProfileName);
     if (folder.empty())
         problem = "no documents folder for the results: " + unusable("HOME", home) +
                   " and no absolute XDG_DOCUMENTS_DIR is configured";

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/ExecutablePath.h"
+#include "platform/Log.h"
 #include "platform/OutsideFile.h"
 #include "platform/WriteError.h"
 
@@ -251,6 +252,17 @@ std::string IniFile::Text() const {
 }
 
 void IniFile::Flush() const {
+    try {
+        Save();
+    } catch (const WriteError& error) {
+        writeLog(LogLevel::Error, error.what());
+        throw;
+    }
+    if (logs(LogLevel::Info))
+        writeLog(LogLevel::Info, "wrote " + fullPath(Path));
+}
+
+void IniFile::Save() const {
     if (LoadFailed)
         throw WriteError(Path, LoadFailure);
     const std::string bytes = Text();

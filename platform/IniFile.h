@@ -72,8 +72,12 @@ public:
 
     // Writes the content to disk atomically: a temporary file in the same folder, synced, then
     // renamed over the old one. Throws WriteError with the system's reason when it refuses; the
-    // old file then stays as it was and no temporary file is left behind.
+    // old file then stays as it was and no temporary file is left behind. Both outcomes go to
+    // the log.
     void Flush() const;
+
+private:
+    void Save() const;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@ packages=(
   clang-format
   libqcustomplot-dev qt6-svg-dev qt6-serialport-dev libudev-dev libcli11-dev
   dpkg-dev librsvg2-bin appstream
+  libspdlog-dev
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "platform/WriteError.h"
 #include "store/SettingsFile.h"
 #include "store/WindowPlace.h"
+#include "ui/CommandLine.h"
 #include "ui/ErrorBox.h"
 #include "ui/PlotPage.h"
 
@@ -40,7 +41,7 @@ std::vector<std::pair<std::string, int32_t>> placeKeys(const QRect& frame, bool 
 PlotWindow::PlotWindow(QWidget* parent, std::function<void()> closing)
     : QWidget(parent, Qt::Window), Closing(std::move(closing)) {
     setObjectName("PlotWindow");
-    setWindowTitle("QuorinMet Plot");
+    setWindowTitle(QString::fromStdString(titleWithProfile("QuorinMet Plot")));
     setAccessibleName("Plot window");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

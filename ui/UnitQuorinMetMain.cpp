@@ -15,6 +15,7 @@
 #include "platform/TickCount.h"
 #include "records/Settings.h"
 #include "ui/AboutPage.h"
+#include "ui/CommandLine.h"
 #include "ui/ConfigPage.h"
 #include "ui/DataSetPage.h"
 #include "ui/ErrorBox.h"
@@ -46,7 +47,7 @@ void reportInErrorBox(const std::string& message) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName("Form1");
-    setWindowTitle("QuorinMet");
+    setWindowTitle(QString::fromStdString(titleWithProfile("QuorinMet")));
     setFont(windowsFont("Arial", kFormPixels));
     resize(kClientWidth, kClientHeight);
 

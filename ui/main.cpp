@@ -4,9 +4,11 @@
 #include <clocale>
 #include <cstdio>
 
+#include "control/ProgramLog.h"
 #include "control/RunRecorder.h"
 #include "platform/FileLocations.h"
 #include "platform/FileSizeSignal.h"
+#include "platform/Profile.h"
 #include "store/SettingsFile.h"
 #include "ui/CommandLine.h"
 #include "ui/ErrorBox.h"
@@ -14,9 +16,20 @@
 #include "ui/SignalCloser.h"
 #include "ui/UnitQuorinMetMain.h"
 
+namespace {
+
+// A refused command line, as the command line program's.
+constexpr int kExitBadArguments = 2;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Answered before the application object exists, so no display is needed.
     const WindowOptions options = parseWindowOptions(argc, argv);
+    if (!options.Error.empty()) {
+        std::fprintf(stderr, "quorinmet: %s\n", options.Error.c_str());
+        return kExitBadArguments;
+    }
     if (options.Help) {
         std::fputs(windowUsage(QUORINMET_VERSION).c_str(), stdout);
         return 0;
@@ -25,13 +38,20 @@ int main(int argc, char** argv) {
         std::puts("quorinmet " QUORINMET_VERSION);
         return 0;
     }
+    // Every folder the program names is the profile's from here on.
+    platform::ProfileName = options.Profile;
+    ProgramLog log("quorinmet", options.LogLevel);
+    if (!log.problem().empty())
+        std::fprintf(stderr, "quorinmet: %s\n", log.problem().c_str());
     // Without a folder for the settings there is nothing to start with.
     const std::string noFolder = platform::writableFolderProblem();
     if (!noFolder.empty()) {
         std::fprintf(stderr, "quorinmet: %s\n", noFolder.c_str());
+        log.exiting(1);
         return 1;
     }
-    if (options.ResultsInDocuments) {
+    // A profile's results have a folder of their own.
+    if (options.ResultsInDocuments || !options.Profile.empty()) {
         std::string problem;
         const std::string results = platform::documentsResultsFolder(problem);
         if (!problem.empty())
@@ -47,6 +67,7 @@ int main(int argc, char** argv) {
     const std::string settingsInUse = OpenSettingsFile();
     if (!settingsInUse.empty())
         std::fprintf(stderr, "%s\n", settingsInUse.c_str());
+    log.started(QUORINMET_VERSION);
     const RunRecorder recorder;
 
     TForm1 window;
@@ -55,5 +76,7 @@ int main(int argc, char** argv) {
     if (!settingsInUse.empty())
         showErrorBox(QString::fromLocal8Bit(settingsInUse.c_str()));
     const int result = application.exec();
-    return result != 0 ? result : closer.exitCode();
+    const int code = result != 0 ? result : closer.exitCode();
+    log.exiting(code);
+    return code;
 }

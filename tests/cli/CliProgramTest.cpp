@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -768,6 +770,199 @@ TEST_F(CliProgram, AKilledRunIsRecoveredIntoAResultFileOfItsRows) {
     const Outcome nothingLeft = run({"recover"});
     EXPECT_EQ(nothingLeft.ExitCode, 0);
     EXPECT_NE(nothingLeft.Messages.find("no run journal left behind"), std::string::npos);
+}
+
+// The lines of the text that hold the piece.
+std::vector<std::string> linesWith(const std::string& text, const std::string& piece) {
+    std::vector<std::string> found;
+    for (const std::string& line : linesOf(text))
+        if (line.find(piece) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+TEST_F(CliProgram, TheLogTellsAShortRunAndAtTraceEveryLineOfTheLink) {
+    startSimulator();
+    Environment = {"XDG_STATE_HOME=" + Folder.file("state")};
+    const std::string log = Folder.file("state/quorinmet/quorinmet-cli.log");
+    const Outcome quiet = run({"get", "--port", kPortNo, "ISet"});
+    ASSERT_EQ(quiet.ExitCode, 0) << quiet.Messages;
+    EXPECT_EQ(linesWith(readBytes(log), " trace ").size(), 0u) << "no trace at info";
+    std::filesystem::remove(log);
+
+    const Outcome outcome = run({"cv", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet),
+                                 "--log-level", "trace", "--json"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    const std::string text = readBytes(log);
+    const std::string resultFile = firstFile(outcome.Output);
+    for (const std::string& piece :
+         {std::string(" info quorinmet-cli " QUORINMET_VERSION " starts: no profile, device ") +
+              Folder.file("ports/COM4"),
+          std::string(" info link open"), std::string(" info run cv started"),
+          std::string(" info Current-Voltage Char completed (ISet reached ISetMax (10.0 mA))"),
+          " info wrote " + resultFile.substr(0, resultFile.size() - 3) + "dsf",
+          " info wrote " + Folder.file("quorinmet.ini"),
+          std::string(" info safe stop confirmed by the instrument"),
+          std::string(" info quorinmet-cli exits with code 0")})
+        EXPECT_EQ(linesWith(text, piece).size(), 1u) << piece << "\n" << text;
+    EXPECT_NE(text.find(resultFile), std::string::npos) << "the run's end names its file";
+    // Every line the simulator took is in the trace, in the traffic monitor's form.
+    const std::vector<std::string> sent = linesWith(text, " > ");
+    const std::vector<std::string> received = linesWith(text, " < ");
+    EXPECT_GT(received.size(), 10u);
+    for (const std::string& line : sentLines())
+        EXPECT_FALSE(linesWith(text, " > " + line).empty()) << line;
+}
+
+TEST_F(CliProgram, ARefusedLogLevelOrProfileIsABadArgument) {
+    const std::string rule =
+        "quorinmet-cli: --profile: a profile name is 1 to 64 letters, digits, '-', '_' or '.', "
+        "not starting with '.'";
+    const std::string levels =
+        "quorinmet-cli: --log-level: \"loud\" is not a log level: use off, error, warning, "
+        "info, debug or trace";
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {{"recover", "--log-level", "loud"}, levels},
+        {{"--log-level=loud", "recover"}, levels},
+        {{"recover", "--profile", ""}, rule},
+        {{"recover", "--profile", ".."}, rule},
+        {{"recover", "--profile", "a/b"}, rule},
+        {{"recover", "--profile", std::string(65, 'a')}, rule},
+        {{"recover", "--profile", "\xff\xfe"}, rule},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.Arguments);
+        EXPECT_EQ(outcome.ExitCode, 2) << c.Arguments[1];
+        EXPECT_EQ(outcome.Messages, c.Message + "\n") << c.Arguments[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder.file("profiles"))) << "no folder was made";
+
+    // The window refuses alike, before it needs a display.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--log-level", "loud"}, {"--profile=a/b"}}) {
+        ChildProcess window;
+        startScript(window, "exec \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"", QUORINMET_EXECUTABLE,
+                    arguments);
+        const Outcome refused = finish(window);
+        EXPECT_EQ(refused.ExitCode, 2) << arguments[0];
+        EXPECT_EQ(
+            refused.Messages,
+            std::string(arguments.size() == 2 ? levels : rule).replace(0, 13, "quorinmet") + "\n");
+    }
+}
+
+// Whatever stands where the log belongs, the program does its work and says why there is no
+// log in one sentence naming the place.
+TEST_F(CliProgram, AStateFolderThatCannotBeUsedNeverStopsTheProgram) {
+    const std::string state = Folder.file("state/");
+    struct Case {
+        const char* Name;
+        std::function<void()> Make;
+        std::string Sentence;
+    };
+    const std::vector<Case> cases = {
+        {"a file where the folder belongs", [&] { writeBytes(state + "quorinmet", "x"); },
+         "cannot make the folder " + state + "quorinmet/ (File exists)"},
+        {"a loop of links",
+         [&] { std::filesystem::create_symlink(state + "quorinmet", state + "quorinmet"); },
+         "cannot make the folder " + state + "quorinmet/ (Too many levels of symbolic links)"},
+        {"a FIFO where the log file belongs",
+         [&] {
+             std::filesystem::create_directory(state + "quorinmet");
+             mkfifo((state + "quorinmet/quorinmet-cli.log").c_str(), 0600);
+         },
+         "cannot use " + state + "quorinmet/quorinmet-cli.log (a FIFO, not a regular file)"},
+        {"a folder where the log file belongs",
+         [&] { std::filesystem::create_directories(state + "quorinmet/quorinmet-cli.log"); },
+         "cannot use " + state + "quorinmet/quorinmet-cli.log (a folder, not a regular file)"},
+    };
+    Environment = {"XDG_STATE_HOME=" + state};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(state);
+        std::filesystem::create_directory(state);
+        c.Make();
+        const Outcome outcome = run({"recover", "--json"});
+        EXPECT_EQ(outcome.ExitCode, 0) << c.Name << outcome.Messages;
+        expectOneJsonObject(outcome.Output, 0);
+        const std::vector<std::string> told = linesWith(outcome.Messages, "log");
+        ASSERT_EQ(told.size(), 1u) << c.Name << outcome.Messages;
+        EXPECT_EQ(told[0], "quorinmet-cli: no log file, going on without it: " + c.Sentence);
+    }
+}
+
+// Root writes into a read-only folder: the program runs as nobody there.
+TEST_F(CliProgram, AReadOnlyStateFolderNeverStopsTheProgram) {
+    const std::string readOnly = Folder.file("ro/");
+    const std::string open = Folder.file("open/");
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::create_directory(open);
+    chmod(Folder.Path.c_str(), 0755);
+    chmod(readOnly.c_str(), 0555);
+    chmod(open.c_str(), 0777);
+    const std::string asNobody =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+    ChildProcess cli;
+    startScript(cli, "exec " + asNobody + "\"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"", Program,
+                {"recover", "--json", "--out", open},
+                {"XDG_STATE_HOME=" + readOnly, "XDG_CONFIG_HOME=" + open, "HOME=" + open});
+    const Outcome outcome = finish(cli);
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    EXPECT_EQ(linesWith(outcome.Messages, "log"),
+              std::vector<std::string>{"quorinmet-cli: no log file, going on without it: "
+                                       "cannot make the folder " +
+                                       readOnly + "quorinmet/ (Permission denied)"})
+        << outcome.Messages;
+}
+
+// Two instruments side by side: each copy has its own settings file, lock, ports/, results
+// folder, journals and log, and neither stands in the other's way.
+TEST_F(CliProgram, TwoProfilesRunSideBySide) {
+    const std::vector<std::string> profiles = {"lab-a", "lab_b"};
+    std::vector<std::unique_ptr<ChildProcess>> simulators;
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    const std::string home = Folder.file("home/");
+    for (const std::string& profile : profiles) {
+        const std::string folder = Folder.file("profiles/" + profile + "/");
+        std::filesystem::create_directories(folder);
+        simulators.push_back(std::make_unique<ChildProcess>());
+        ASSERT_TRUE(simulators.back()->start(QUORINMET_SIM_EXECUTABLE,
+                                             {"--dir", folder, "--port", kPortNo}));
+        ASSERT_EQ(simulators.back()->readLine(kStartLimit).rfind("/dev/pts/", 0), 0u);
+    }
+    for (const std::string& profile : profiles) {
+        runs.push_back(std::make_unique<ChildProcess>());
+        startScript(*runs.back(), "exec \"$0\" \"$@\" 2>\"" + Folder.file(profile + ".err") + "\"",
+                    Program,
+                    {"cv", "--profile", profile, "--port", kPortNo, "--dataset",
+                     dataSet(kQuickDataSet), "--json"},
+                    {"HOME=" + home, "XDG_STATE_HOME=" + Folder.file("state")});
+    }
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        const std::string& profile = profiles[i];
+        const std::string summary = runs[i]->readLine(kRunLimit);
+        EXPECT_EQ(runs[i]->waitForExit(kRunLimit), 0)
+            << profile << readBytes(Folder.file(profile + ".err"));
+        const std::string results = home + "Documents/QuorinMet/" + profile + "/";
+        EXPECT_EQ(firstFile(summary).rfind(results + "record_0001_", 0), 0u) << summary;
+        EXPECT_TRUE(std::filesystem::exists(firstFile(summary)));
+        const std::string settings = Folder.file("profiles/" + profile + "/quorinmet.ini");
+        EXPECT_EQ(platform::IniFile(settings).ReadString("quorinmet", "RecordIdx", ""), "1")
+            << "each profile counts its own files";
+        const std::string log =
+            readBytes(Folder.file("state/quorinmet/profiles/" + profile + "/quorinmet-cli.log"));
+        EXPECT_EQ(linesWith(log, "starts: profile " + profile + ", device " +
+                                     Folder.file("profiles/" + profile + "/ports/COM4"))
+                      .size(),
+                  1u)
+            << log;
+        EXPECT_EQ(linesWith(readBytes(Folder.file(profile + ".err")), "in use").size(), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder.file("quorinmet.ini")))
+        << "without the profile's name nothing is shared";
 }
 
 }  // namespace

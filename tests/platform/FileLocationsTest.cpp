@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -117,7 +119,7 @@ protected:
     }
 
 private:
-    static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME"};
+    static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
     std::vector<std::pair<const char*, std::optional<std::string>>> Saved;
 };
 
@@ -127,6 +129,90 @@ TEST_F(WithoutHome, TheDocumentsFolderIsAReasonNotAFolderAtTheRoot) {
     EXPECT_EQ(problem,
               "no documents folder for the results: HOME is not set and no absolute "
               "XDG_DOCUMENTS_DIR is configured");
+}
+
+// A profile's files lie in a folder of their own inside each of the program's folders, so two
+// instruments never share a settings file, a lock, ports/, journals or a log.
+TEST(ProfileFolders, EachOfTheProgramsFoldersHasTheProfilesOwnInside) {
+    platform::LocationFacts facts;
+    facts.ExecutableDir = "/opt/qm/bin/";
+    facts.Home = "/home/ann";
+    facts.Profile = "lab-2";
+    facts.ExecutableDirWritable = true;
+    EXPECT_EQ(platform::writableFolderFor(facts), "/opt/qm/bin/profiles/lab-2/");
+    facts.ExecutableDirWritable = false;
+    EXPECT_EQ(platform::writableFolderFor(facts), "/home/ann/.config/quorinmet/profiles/lab-2/");
+    facts.Home.clear();
+    EXPECT_EQ(platform::writableFolderFor(facts), "") << "never a folder at the root";
+
+    EXPECT_EQ(platform::resultsFolderFor("/home/ann", "", "lab-2"),
+              "/home/ann/Documents/QuorinMet/lab-2/");
+    EXPECT_EQ(platform::resultsFolderFor("", "", "lab-2"), "");
+    EXPECT_EQ(platform::dataFolderFor("", "/home/ann", "lab-2"),
+              "/home/ann/.local/share/quorinmet/profiles/lab-2/");
+    EXPECT_EQ(platform::dataFolderFor("/data", "/home/ann"), "/data/quorinmet/");
+}
+
+struct StateCase {
+    const char* Name;
+    const char* XdgStateHome;
+    const char* Home;
+    const char* Profile;
+    const char* Expected;
+};
+
+class StateFolder : public testing::TestWithParam<StateCase> {};
+
+TEST_P(StateFolder, FollowsTheXdgRule) {
+    const StateCase& c = GetParam();
+    EXPECT_EQ(platform::stateFolderFor(c.XdgStateHome, c.Home, c.Profile), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateFolder,
+    testing::Values(
+        StateCase{"DefaultUnderHome", "", "/home/ann", "", "/home/ann/.local/state/quorinmet/"},
+        StateCase{"XdgStateHomeWins", "/st/", "/home/ann", "", "/st/quorinmet/"},
+        StateCase{"RelativeXdgIgnored", "st", "/home/ann", "", "/home/ann/.local/state/quorinmet/"},
+        StateCase{"Profile", "/st", "/home/ann", "lab", "/st/quorinmet/profiles/lab/"},
+        StateCase{"NoHome", "", "", "", ""}, StateCase{"RelativeHome", "", "ann", "lab", ""}),
+    [](const testing::TestParamInfo<StateCase>& info) { return info.param.Name; });
+
+TEST_F(WithoutHome, TheStateFolderIsAReasonNotAFolderAtTheRoot) {
+    std::string problem;
+    EXPECT_EQ(platform::stateFolder(problem), "");
+    EXPECT_EQ(problem, "no state folder: XDG_STATE_HOME is not set and HOME is not set");
+}
+
+// What stands where the state folder belongs: the reason names the folder.
+TEST_F(WithoutHome, AStateFolderThatCannotBeMadeIsAReason) {
+    TempFolder folder;
+    setenv("XDG_STATE_HOME", folder.Path.c_str(), 1);
+    const std::string state = folder.file("quorinmet/");
+    struct Case {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Reason;
+    };
+    const std::vector<Case> cases = {
+        {"a file", [&] { writeBytes(folder.file("quorinmet"), "x"); }, "(File exists)"},
+        {"a loop of links",
+         [&] {
+             std::filesystem::create_symlink(folder.file("quorinmet"), folder.file("quorinmet"));
+         },
+         "(Too many levels of symbolic links)"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder.file("quorinmet"));
+        c.Make();
+        std::string problem;
+        EXPECT_EQ(platform::stateFolder(problem), "") << c.Name;
+        EXPECT_EQ(problem, "cannot make the folder " + state + " " + c.Reason) << c.Name;
+    }
+    std::filesystem::remove(folder.file("quorinmet"));
+    std::string problem = "stale";
+    EXPECT_EQ(platform::stateFolder(problem), state);
+    EXPECT_EQ(problem, "");
 }
 
 TEST(MakeFolders, CreatesMissingParentsAndAcceptsAnExistingFolder) {

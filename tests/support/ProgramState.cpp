@@ -10,6 +10,7 @@
 #include "link/PortUse.h"
 #include "model/VariableTable.h"
 #include "platform/LocalClock.h"
+#include "platform/Profile.h"
 #include "platform/TickCount.h"
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
@@ -43,4 +44,5 @@ void resetProgramState() {
     SafeStop = CSafeStop{};
     platform::TickSource = &platform::monotonicTickCount;
     platform::LocalNow = &platform::systemLocalNow;
+    platform::ProfileName.clear();
 }
