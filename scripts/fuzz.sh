@@ -13,7 +13,7 @@ fi
 seconds=$1
 targets=(fuzz_receive fuzz_ini fuzz_dataset fuzz_format fuzz_rtf fuzz_result)
 
-cmake --preset fuzz > /dev/null
+bash scripts/configure.sh fuzz
 cmake --build --preset fuzz -j 2 --target "${targets[@]}"
 
 # The fuzzers add what they learn to the corpus they run on; the committed seeds stay as they are.

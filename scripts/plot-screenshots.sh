@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Takes docs/plot-cv.png and docs/plot-transient.png: the real window on a virtual X display,
 # a C-V run and a transient against the simulator, then the Plot page as the window shows it.
-#   scripts/plot-screenshots.sh [BUILD]   (default build)
+#   scripts/plot-screenshots.sh [BUILD]   (default build-dev, a build with the tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-dev}
 root=$PWD
+if [ "$build" = build-dev ]; then bash scripts/configure.sh dev; fi
 cmake --build "$build" --target quorinmet-plot-screenshots -j2 > /dev/null
 
 work=$(mktemp -d)

@@ -9,7 +9,7 @@ use_simulator=1
 if [ "${1:-}" = "--real" ]; then use_simulator=0; fi
 
 bash scripts/install-deps.sh
-cmake --preset release > /dev/null
+bash scripts/configure.sh release
 cmake --build --preset release -j "$(nproc)" --target quorinmet quorinmet-sim
 
 bin=build/ui

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds QuorinMet and runs all its tests: once as built for use, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# Builds QuorinMet and runs all its tests: the programs and the package as built for use, then
+# every test under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,22 +15,22 @@ fi
 
 bash scripts/check-format.sh
 
-# The build as used, with warnings as errors; line tables only (-g1, see CMakePresets.json),
-# which compiles in about four fifths of the time full debug information takes.
+# The build as used, with warnings as errors: the programs, the benchmarks and the package; line
+# tables only (-g1, see CMakePresets.json), which compiles in about four fifths of the time full
+# debug information takes. The tests are built once, in the sanitizer build below.
 jobs=$(nproc)
-cmake --preset ci > /dev/null
+bash scripts/configure.sh ci
 cmake --build --preset ci -j "$jobs"
-ctest --preset ci -j "$jobs"
 # The .deb, unpacked into a scratch root, started against the simulator on the installed layout.
 bash scripts/package-smoke.sh build
 
 # Each fuzz target for a few seconds on its committed corpus, so a regression shows here.
 bash scripts/fuzz.sh 5
 
-# The sanitizer build: with the sanitizers -Og compiles in about two thirds of the time -O1 takes
-# and runs the tests as quickly; line tables suffice for the reports; the benchmarks, which
-# measure speed, are left out.
-cmake --preset sanitizers > /dev/null
+# The sanitizer build, where all tests run: with the sanitizers -Og compiles in about two thirds
+# of the time -O1 takes and runs the tests as quickly; line tables suffice for the reports; the
+# benchmarks, which measure speed, are left out.
+bash scripts/configure.sh sanitizers
 cmake --build --preset sanitizers -j "$jobs"
 # LeakSanitizer skips the leaks of the libraries in tests/lsan.supp and keeps two frames per
 # allocation, so that those suppressions never hide a leak of ours (see the file).
