@@ -1,12 +1,18 @@
-// The told end of a run.
+// The news of a run, up to its told end.
 #include "cli/RunFollower.h"
 
-RunFollower::RunFollower()
-    : Subscription(RunOutcomes.Add([this](const RunOutcome& outcome) {
-          Outcome = outcome;
-          Ended = true;
+#include <variant>
+
+RunFollower::RunFollower(Session& session)
+    : Core(session), Subscription(session.subscribe([this](const SessionEvent& event) {
+          if (std::holds_alternative<SampleRecorded>(event)) {
+              ++Samples;
+          } else if (const auto* end = std::get_if<RunEnded>(&event)) {
+              Outcome = end->Outcome;
+              Ended = true;
+          }
       })) {}
 
 RunFollower::~RunFollower() {
-    RunOutcomes.Remove(Subscription);
+    Core.unsubscribe(Subscription);
 }

@@ -10,15 +10,15 @@
 #include "cli/VariableCommands.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
-#include "control/RunRecorder.h"
 #include "control/SafeStop.h"
+#include "control/Session.h"
 #include "platform/FileSizeSignal.h"
 
 #include <exception>
 
 namespace {
 
-ExitCode runCommand(const CliOptions& options) {
+ExitCode runCommand(Session& session, const CliOptions& options) {
     if (options.Command == CliCommand::Recover) {
         if (!options.OutDir.empty()) {
             if (const ExitCode entered = enterOutputFolder(options.OutDir); entered != kExitDone)
@@ -53,7 +53,7 @@ ExitCode runCommand(const CliOptions& options) {
             code = monitorTraffic(options.Filter, options.WallClock, options.Json);
             break;
         default:
-            code = runMeasurement(options);
+            code = runMeasurement(session, options);
             break;
     }
     endSession();
@@ -77,11 +77,12 @@ ExitCode runParsed(const CliOptions& options) {
     setJsonOutput(options.Json);
     installInterruptHandlers();
     platform::ignoreFileSizeSignal();
+    // The records start afresh with the session, before the settings file is read into them.
+    Session session;
     if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
         return opened;
-    const RunRecorder recorder;
     try {
-        return runCommand(options);
+        return runCommand(session, options);
     } catch (const std::exception& error) {
         return endAfter(error.what());
     }

@@ -6,6 +6,7 @@
 #include "control/Commands.h"
 #include "control/DateTimeStamp.h"
 #include "control/SafeStop.h"
+#include "control/Session.h"
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
@@ -144,7 +145,9 @@ bool linkAnswering() {
     return portUsable() && c.ReplySeen && platform::GetTickCount() - c.LastReplyMs < kRunSilenceMs;
 }
 
-void Tick() {
+namespace {
+
+void runCycle() {
     CQuorinMetController& c = Controller;
     CQuorinMetDevice& device = QuorinMetDevice;
 
@@ -224,4 +227,11 @@ void Tick() {
         choosePanels();
 
     c.DateTimeStamp = dateTimeStampOf(platform::LocalNow());
+}
+
+}  // namespace
+
+void Tick() {
+    runCycle();
+    publishSessionNews();
 }

@@ -100,6 +100,7 @@ void LinkHealth::sample(uint32_t nowMs) {
     const CQuorinMetController& c = Controller;
     const bool open = c.Port && c.Port->present();
     Rates.sample(nowMs, QuorinMetDevice.TxCount, QuorinMetDevice.RxCount, open);
+    Seen = Rates.State;
     State = Steady.update(nowMs, Rates.State);
     SentPerSecond = Rates.SentPerSecond;
     RepliesPerSecond = Rates.RepliesPerSecond;

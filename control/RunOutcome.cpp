@@ -1,7 +1,7 @@
 // The words for a run's end.
 #include "control/RunOutcome.h"
 
-platform::Observers<RunOutcome> RunOutcomes;
+#include "control/Controller.h"
 
 namespace {
 
@@ -49,6 +49,12 @@ const char* runCommandName(RunKind run) {
             break;
     }
     return "ambient";
+}
+
+const char* runProcessName(RunKind run) {
+    // The process box's items of the three runs follow STOP.
+    constexpr size_t kFirstRunItem = 2;
+    return HighStateNames[kFirstRunItem + static_cast<size_t>(run)];
 }
 
 const char* runEndName(RunEnd end) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Observers.h"
 #include "process/RunEvents.h"
 
 struct RunOutcome {
@@ -23,11 +22,10 @@ struct RunOutcome {
     std::string Text;
 };
 
-// The watchers of the told run ends (RunRecorder tells them).
-extern platform::Observers<RunOutcome> RunOutcomes;
-
 // "ambient", "cv" or "transient": the run's name on the command line.
 const char* runCommandName(RunKind run);
+// The high-level state's name while the run goes, as the process box shows it ("CV PROCESS").
+const char* runProcessName(RunKind run);
 // "completed", "stopped", "tripped", "silent" or "link lost".
 const char* runEndName(RunEnd end);
 

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "control/RunRecorder.h"
+#include "control/Session.h"
 #include "platform/FileLocations.h"
 #include "platform/FileSizeSignal.h"
 #include "store/SettingsFile.h"
@@ -44,12 +44,13 @@ int main(int argc, char** argv) {
     // QApplication has taken the user's locale; numbers in files and on the wire use ".".
     std::setlocale(LC_NUMERIC, "C");
     platform::ignoreFileSizeSignal();
+    // The records start afresh with the session, before the settings file is read into them.
+    Session session;
     const std::string settingsInUse = OpenSettingsFile();
     if (!settingsInUse.empty())
         std::fprintf(stderr, "%s\n", settingsInUse.c_str());
-    const RunRecorder recorder;
 
-    TForm1 window;
+    TForm1 window(session);
     const SignalCloser closer(&window);
     window.show();
     if (!settingsInUse.empty())

@@ -7,17 +7,25 @@
 #include "../integration/ResultFile.h"
 #include "FaultRun.h"
 #include "control/RunOutcome.h"
-#include "control/RunRecorder.h"
 #include "control/SafeStop.h"
+#include "control/Session.h"
 #include "platform/CNumeric.h"
 #include "process/ProcessStates.h"
+#include "tests/support/TestSession.h"
 
 namespace {
 
 class SilentDuringRun : public FaultRun {
 protected:
     std::vector<RunOutcome> Told;
-    int Listener = RunOutcomes.Add([this](const RunOutcome& outcome) { Told.push_back(outcome); });
+    int Listener = testSession().subscribe([this](const SessionEvent& event) {
+        if (const auto* end = std::get_if<RunEnded>(&event))
+            Told.push_back(end->Outcome);
+    });
+    ~SilentDuringRun() override {
+        if (Session* session = Session::active())
+            session->unsubscribe(Listener);
+    }
 };
 
 // The raw set points of the ISet writes the instrument received from `from` on.
@@ -30,7 +38,6 @@ std::vector<double> setPointsFrom(const std::vector<std::string>& wire, size_t f
 }
 
 TEST_F(SilentDuringRun, TheRunEndsAsSilentWithItsSamplesAndRaisesNothingIntoTheSilence) {
-    const RunRecorder recorder;
     Variables.Settling.SetValue(0.5f);
     Variables.ISetMax.SetValue(50.0f);
     QuorinMetDevice.HighState = kHighCvStart;

@@ -23,7 +23,6 @@
 #include <ostream>
 
 #include "UiFixture.h"
-#include "control/RunRecorder.h"
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
 #include "process/DataFile.h"
@@ -52,7 +51,7 @@ class MainWindowTest : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TForm1>(testSession());
         Form->Timer1->stop();
     }
 
@@ -66,6 +65,13 @@ protected:
         Controller.LastPortNo = Settings.ComPortNo;
         Controller.LinkHoldOff = 1000;
         Tick();
+    }
+
+    // The session's look at the link at nowMs of the test's clock, its news delivered without a
+    // cycle (which would send messages and so change the link's state).
+    static void lookAtLink(uint32_t nowMs) {
+        Now = nowMs;
+        testSession().publishNews();
     }
 
     QString cell(int row, int column) const {
@@ -180,7 +186,7 @@ TEST_F(MainWindowTest, StartupBindsTheCheckBoxesFromTheSettings) {
     Settings.AddRecordDateTime = 1;
     Settings.LoadDataSet = 1;
     Settings.ActPage = 3;
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     Form->Timer1->stop();
     EXPECT_FALSE(Form->Config->CheckBox1->isChecked());
     EXPECT_TRUE(Form->Config->CheckBox2->isChecked());
@@ -198,7 +204,7 @@ TEST_F(MainWindowTest, AboutPageShowsTheRtfFileOfTheCurrentFolder) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
 
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     QDir::setCurrent(previous);
     Form->Timer1->stop();
 
@@ -213,7 +219,7 @@ TEST_F(MainWindowTest, AboutPageSaysWhenTheTextIsTooLarge) {
     about.close();
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     QDir::setCurrent(previous);
     Form->Timer1->stop();
     EXPECT_TRUE(Form->About->RichEdit1->toPlainText().contains("too large")) << "not an empty page";
@@ -333,13 +339,12 @@ TEST_F(MainWindowTest, ARunsEndIsToldAndItsJournalRecoveredIntoAResultFile) {
     const std::string previousFolder = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(results.Path.c_str()), 0);
     setenv("XDG_DATA_HOME", dataHome.Path.c_str(), 1);
-    const RunRecorder recorder;
     Form->Process->showLeftJournals();
     EXPECT_FALSE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
 
     stopARunOfTwoSamples();
-    Form->Process->showProcessNotice();
-    Form->StatusBar->refresh(Now += 1000);
+    Now += 1000;
+    testSession().publishNews();
     const QString told = Form->Process->ProcessMessage->text();
     EXPECT_TRUE(told.startsWith("Current-Voltage Char stopped by the operator. 2 samples kept in " +
                                 QString::fromStdString(results.Path)))
@@ -829,7 +834,7 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     QuorinMetVars.Open(ini, "quorinmet");
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     QDir::setCurrent(previous);
     Form->Timer1->stop();
     EXPECT_EQ(Form->Config->SettingsPathLabel->text().toStdString(), ini);
@@ -837,7 +842,7 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
 
     Settings.ComPortNo = 0;
     StartUp();
-    Form->StatusBar->refresh(1);
+    lookAtLink(1);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text(), "no device");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text(),
@@ -849,27 +854,27 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     linktest::PortLink link(first.SlavePath);
     Settings.ComPortNo = link.PortNo;
     StartUp();
-    Form->StatusBar->refresh(300);
+    lookAtLink(300);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), first.SlavePath);
     link.retarget(second.SlavePath);
-    Form->StatusBar->refresh(600);
+    lookAtLink(600);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), first.SlavePath);
     StartUp();
-    Form->StatusBar->refresh(900);
+    lookAtLink(900);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), second.SlavePath);
 
     // A link that goes down is told once the state has held for a second, not at the first
     // glance; the count is the one the status bar shows.
-    Form->StatusBar->refresh(1300);
+    lookAtLink(1300);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open") << "open since 300";
     EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
     const linktest::PortLink console("/dev/console");
     Settings.ComPortNo = console.PortNo;
     StartUp();
-    Form->StatusBar->refresh(1600);
+    lookAtLink(1600);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
-    Form->StatusBar->refresh(2600);
+    lookAtLink(2600);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text().toStdString(),
               "Link down: COM" + std::to_string(console.PortNo) +

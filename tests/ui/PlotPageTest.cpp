@@ -42,7 +42,7 @@ protected:
         UiFixture::SetUp();
         ASSERT_TRUE(Folder.isValid());
         QuorinMetVars.Open(Folder.filePath("quorinmet.ini").toStdString(), "quorinmet");
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TForm1>(testSession());
         Form->Timer1->stop();
         Page = Form->PlotPage1;
     }
@@ -67,6 +67,7 @@ protected:
         event.SampleIndex = index;
         event.ResultFile = file;
         RunEvents.Notify(event);
+        testSession().publishNews();
     }
 
     // A C-V run of n samples as the process records it, announced sample by sample; the record
@@ -473,7 +474,7 @@ TEST_F(PlotPageTest, OwnWindowKeepsItsPlaceUnderNewKeys) {
 
     // The next start shows the plot as it was left.
     Form.reset();
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     Form->Timer1->stop();
     Page = Form->PlotPage1;
     EXPECT_TRUE(Page->inOwnWindow());
