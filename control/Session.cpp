@@ -187,7 +187,7 @@ void Session::lookAtLink(bool now) {
     link.Restarts = Health.Restarts;
     link.SentPerSecond = Health.SentPerSecond;
     link.RepliesPerSecond = Health.RepliesPerSecond;
-    link.Open = c.Port && c.Port->present();
+    link.Open = c.Port && c.Port->present() && !c.Port->Gone;
     link.PortNo = c.OpenPortNo;
     link.OpenedUs = c.PortOpenedUs;
     if (LinkTold && sameLink(*LinkTold, link))
