@@ -109,8 +109,8 @@ ExitCode runMeasurement(Session& session, const CliOptions& options) {
     auto elapsed = [startMs] { return platform::monotonicTickCount() - startMs; };
     const CycleEnd cycled = cycleUntil(
         [&] {
-            progress.show(measurement == RunKind::AmbientRes ? -1 : Variables.Progress.Value,
-                          elapsed(), doing());
+            progress.show(measurement == RunKind::AmbientRes ? -1 : run.Progress, elapsed(),
+                          doing());
             return run.ended();
         },
         0);

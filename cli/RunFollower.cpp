@@ -5,8 +5,10 @@
 
 RunFollower::RunFollower(Session& session)
     : Core(session), Subscription(session.subscribe([this](const SessionEvent& event) {
-          if (std::holds_alternative<SampleRecorded>(event)) {
-              ++Samples;
+          if (const auto* changed = std::get_if<ValuesChanged>(&event)) {
+              for (const ChangedValue& value : changed->Values)
+                  if (value.Name == "Progress")
+                      Progress = value.Value;
           } else if (const auto* end = std::get_if<RunEnded>(&event)) {
               Outcome = end->Outcome;
               Ended = true;

@@ -18,8 +18,8 @@ public:
 
     // How it ended and what it kept.
     RunOutcome Outcome;
-    // Samples recorded so far.
-    int32_t Samples = 0;
+    // The Progress variable, percent of the run done.
+    double Progress = 0;
 
 private:
     Session& Core;

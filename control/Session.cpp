@@ -164,7 +164,7 @@ void Session::lookAtValues() {
         if (item.ChangeCount == seen)
             continue;
         seen = item.ChangeCount;
-        changed.Values.push_back({i, item.Value});
+        changed.Values.push_back({i, item.VarName, item.Value});
     }
     if (!changed.Values.empty())
         queue(std::move(changed));

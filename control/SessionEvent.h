@@ -13,6 +13,7 @@
 // A variable's value that changed during the tick.
 struct ChangedValue {
     int32_t Index = 0;  // in the device record's variable list
+    std::string Name;   // as the instrument spells it
     float Value = 0;    // the value after the tick
 };
 

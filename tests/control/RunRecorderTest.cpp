@@ -16,37 +16,25 @@
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
+#include "tests/support/RunWatch.h"
 #include "tests/support/TestSession.h"
 
 namespace {
 
 class RunRecorderTest : public ::testing::Test {
 protected:
-    TempFolder Folder;
-    std::string PreviousFolder = std::filesystem::current_path().string();
-
-    TempFolder DataHome;
-    std::vector<RunOutcome> Told;
-    int Listener = testSession().subscribe([this](const SessionEvent& event) {
-        if (const auto* end = std::get_if<RunEnded>(&event))
-            Told.push_back(end->Outcome);
-    });
-    ~RunRecorderTest() override {
-        if (Session* session = Session::active())
-            session->unsubscribe(Listener);
-    }
+    // Result files lie in the working folder, as the journal does.
+    RunFolders Folders;
+    TempFolder& Folder = Folders.Folder;
+    TempFolder& DataHome = Folders.DataHome;
+    ToldRunEnds Ends;
+    std::vector<RunOutcome>& Told = Ends.Told;
 
     void SetUp() override {
         BuildDefaultTable(QuorinMetDevice);
-        // Result files lie in the working folder; a journal that cannot stay goes to the data
-        // folder.
-        ASSERT_EQ(chdir(Folder.Path.c_str()), 0);
-        setenv("XDG_DATA_HOME", DataHome.Path.c_str(), 1);
+        Folders.enter();
     }
-    void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        ASSERT_EQ(chdir(PreviousFolder.c_str()), 0);
-    }
+    void TearDown() override { Folders.leave(); }
 
     static void started() { notify(RunEventType::Started, {}); }
     // The end, and the session's news of it delivered.

@@ -1,9 +1,7 @@
 // The session: one at a time, the records afresh when it starts, and its subscribers served in
 // order whatever they do inside their handlers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -16,26 +14,14 @@
 #include "process/ProcessNotice.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/RunWatch.h"
 #include "tests/support/TestSession.h"
 
 namespace {
 
-// A short C-V run of two samples announced as the machine announces it, and its news delivered.
+// A short run announced as the machine announces it, and its news delivered.
 void runOfTwoSamples() {
-    RunEvent event;
-    event.Run = RunKind::CurrentVoltage;
-    event.Type = RunEventType::Started;
-    RunEvents.Notify(event);
-    event.Type = RunEventType::Sample;
-    for (const float current : {2.5f, 5.0f}) {
-        Variables.ISet.SetValue(current);
-        event.SampleIndex = PushAllHistory(QuorinMetDevice);
-        RunEvents.Notify(event);
-    }
-    event.Type = RunEventType::Ended;
-    event.End = RunEnd::Stopped;
-    RunEvents.Notify(event);
+    announceStoppedRunOfTwoSamples();
     testSession().publishNews();
 }
 
@@ -63,20 +49,13 @@ std::string runShapeOf(const std::vector<SessionEvent>& events) {
 
 class SessionTest : public ::testing::Test {
 protected:
-    // A run's journal lies in the working folder; one that cannot stay goes to the data folder.
-    TempFolder Folder;
-    TempFolder DataHome;
-    std::string PreviousFolder = std::filesystem::current_path().string();
+    RunFolders Folders;
 
     void SetUp() override {
         BuildDefaultTable(QuorinMetDevice);
-        ASSERT_EQ(chdir(Folder.Path.c_str()), 0);
-        setenv("XDG_DATA_HOME", DataHome.Path.c_str(), 1);
+        Folders.enter();
     }
-    void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        ASSERT_EQ(chdir(PreviousFolder.c_str()), 0);
-    }
+    void TearDown() override { Folders.leave(); }
 };
 
 TEST_F(SessionTest, OnlyOneExistsAtATime) {

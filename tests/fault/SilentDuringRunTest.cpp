@@ -11,21 +11,14 @@
 #include "control/Session.h"
 #include "platform/CNumeric.h"
 #include "process/ProcessStates.h"
-#include "tests/support/TestSession.h"
+#include "tests/support/RunWatch.h"
 
 namespace {
 
 class SilentDuringRun : public FaultRun {
 protected:
-    std::vector<RunOutcome> Told;
-    int Listener = testSession().subscribe([this](const SessionEvent& event) {
-        if (const auto* end = std::get_if<RunEnded>(&event))
-            Told.push_back(end->Outcome);
-    });
-    ~SilentDuringRun() override {
-        if (Session* session = Session::active())
-            session->unsubscribe(Listener);
-    }
+    ToldRunEnds Ends;
+    std::vector<RunOutcome>& Told = Ends.Told;
 };
 
 // The raw set points of the ISet writes the instrument received from `from` on.

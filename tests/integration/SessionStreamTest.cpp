@@ -8,7 +8,7 @@
 #include "control/Session.h"
 #include "process/ProcessStates.h"
 #include "process/ResultFileReader.h"
-#include "tests/integration/LinkedController.h"
+#include "tests/fault/FaultRun.h"
 #include "tests/support/TestSession.h"
 
 namespace {
@@ -48,19 +48,17 @@ struct SeenEvents {
     }
 };
 
-class SessionStream : public LinkedController {
+class SessionStream : public FaultRun {
 protected:
     void SetUp() override {
-        LinkedController::SetUp();
-        Settings.AddRecordDateTime = 0;
-        runFor(1000);  // start-up writes done, polling under way
+        FaultRun::SetUp();
         Variables.Settling.SetValue(0.5f);
         Variables.ISetMax.SetValue(10.0f);
     }
     void TearDown() override {
         for (const int id : Subscriptions)
             testSession().unsubscribe(id);
-        LinkedController::TearDown();
+        FaultRun::TearDown();
     }
 
     void watch(SeenEvents& seen) {

@@ -34,6 +34,7 @@
 #include "tests/control/AnsweringLink.h"
 #include "tests/link/PtyDevice.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/RunWatch.h"
 #include "ui/AboutPage.h"
 #include "ui/ConfigPage.h"
 #include "ui/DataSetPage.h"
@@ -316,23 +317,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcessButtonCase{0, 0, 12, 112}, ProcessButtonCase{16, 0, 10, 5},
                       ProcessButtonCase{0, 17, 11, 5}, ProcessButtonCase{64, 96, 12, 5}));
 
-// A C-V run of two samples that the operator stops: no result file, its journal kept.
-void stopARunOfTwoSamples() {
-    RunEvent event;
-    event.Run = RunKind::CurrentVoltage;
-    event.Type = RunEventType::Started;
-    RunEvents.Notify(event);
-    event.Type = RunEventType::Sample;
-    for (const float current : {2.5f, 5.0f}) {
-        Variables.ISet.SetValue(current);
-        event.SampleIndex = PushAllHistory(QuorinMetDevice);
-        RunEvents.Notify(event);
-    }
-    event.Type = RunEventType::Ended;
-    event.End = RunEnd::Stopped;
-    RunEvents.Notify(event);
-}
-
 TEST_F(MainWindowTest, ARunsEndIsToldAndItsJournalRecoveredIntoAResultFile) {
     TempFolder results;
     TempFolder dataHome;
@@ -342,7 +326,7 @@ TEST_F(MainWindowTest, ARunsEndIsToldAndItsJournalRecoveredIntoAResultFile) {
     Form->Process->showLeftJournals();
     EXPECT_FALSE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
 
-    stopARunOfTwoSamples();
+    announceStoppedRunOfTwoSamples();
     Now += 1000;
     testSession().publishNews();
     const QString told = Form->Process->ProcessMessage->text();
