@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/Session.h"
 #include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
 #include "platform/TickCount.h"
@@ -142,9 +143,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
 
     SimulatorThread simulator;
-    Settings = CQuorinMetSettings{};
+    Session session;
     Settings.ComPortNo = kPortNo;
-    TForm1 window;
+    TForm1 window(session);
     window.show();
     runEventsUntil([&] { return simulator.lineCount() >= kLinesBeforeStart; });
     TQuorinMetVarFrame* panel = panelOf(window, "ISet");

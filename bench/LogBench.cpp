@@ -8,6 +8,7 @@
 
 #include "bench/TickOnPort.h"
 #include "control/ProgramLog.h"
+#include "control/Session.h"
 #include "platform/Log.h"
 
 namespace {
@@ -29,9 +30,12 @@ public:
 
 void BM_TickAtFullLineRateLogged(benchmark::State& state) {
     const BenchStateFolder folder;
-    const ProgramLog log("quorinmet-bench", static_cast<platform::LogLevel>(state.range(0)));
+    ProgramLog log("quorinmet-bench", static_cast<platform::LogLevel>(state.range(0)));
     if (!log.problem().empty())
         state.SkipWithError(log.problem().c_str());
+    // The log follows a session as in the programs (at Off it does not subscribe).
+    Session session;
+    const ProgramLog::Following following(log, session);
     tickOnPort(state, kLinesPerTick);
 }
 BENCHMARK(BM_TickAtFullLineRateLogged)

@@ -10,10 +10,9 @@
 #include "cli/Output.h"
 #include "cli/ProgressView.h"
 #include "cli/RunFollower.h"
-#include "control/Commands.h"
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
-#include "control/SafeStop.h"
+#include "control/Session.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
@@ -93,18 +92,19 @@ ExitCode exitCodeOf(const RunOutcome& outcome) {
 
 }  // namespace
 
-ExitCode runMeasurement(const CliOptions& options) {
+ExitCode runMeasurement(Session& session, const CliOptions& options) {
     const RunKind measurement = measurementOf(options.Command);
-    RunFollower run;
-    if (const std::string refused = Commands.StartMeasurement(measurement); !refused.empty())
+    RunFollower run(session);
+    if (const std::string refused = session.commands().StartMeasurement(measurement);
+        !refused.empty())
         return reportFailure(refused, kExitSilent);
     ProgressView progress(isatty(STDERR_FILENO) == 1);
     const uint32_t startMs = platform::monotonicTickCount();
     auto elapsed = [startMs] { return platform::monotonicTickCount() - startMs; };
     const CycleEnd cycled = cycleUntil(
         [&] {
-            progress.show(measurement == RunKind::AmbientRes ? -1 : Variables.Progress.Value,
-                          elapsed(), doing());
+            progress.show(measurement == RunKind::AmbientRes ? -1 : run.Progress, elapsed(),
+                          doing());
             return run.ended();
         },
         0);
@@ -112,7 +112,7 @@ ExitCode runMeasurement(const CliOptions& options) {
 
     // Every end, the operator's interrupt included: the heater to its safe set point and every
     // write out (a transient's step back among them) before the program exits.
-    const std::string heaterFailure = stopSafelyBeforeExit(
+    const std::string heaterFailure = session.stopSafelyBeforeExit(
         RunEnd::Stopped, cycled == CycleEnd::Interrupted ? "by a signal" : "", true);
     if (!heaterFailure.empty())
         reportError(heaterFailure);

@@ -1,12 +1,14 @@
-// Follows one measurement run by the told end of it.
+// Follows one measurement run by the session's news of it.
 #pragma once
 
-#include "control/RunOutcome.h"
+#include <cstdint>
+
+#include "control/Session.h"
 
 class RunFollower {
 public:
-    // Watches the told run ends from now on; make it before the run starts.
-    RunFollower();
+    // Follows the session's news from now on; make it before the run starts.
+    explicit RunFollower(Session& session);
     ~RunFollower();
     RunFollower(const RunFollower&) = delete;
     RunFollower& operator=(const RunFollower&) = delete;
@@ -16,8 +18,11 @@ public:
 
     // How it ended and what it kept.
     RunOutcome Outcome;
+    // The Progress variable, percent of the run done.
+    double Progress = 0;
 
 private:
+    Session& Core;
     bool Ended = false;
     int Subscription = 0;
 };

@@ -11,8 +11,8 @@
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "control/ProgramLog.h"
-#include "control/RunRecorder.h"
 #include "control/SafeStop.h"
+#include "control/Session.h"
 #include "platform/FileSizeSignal.h"
 #include "platform/Profile.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-ExitCode runCommand(const CliOptions& options) {
+ExitCode runCommand(Session& session, const CliOptions& options) {
     if (options.Command == CliCommand::Recover) {
         if (!options.OutDir.empty()) {
             if (const ExitCode entered = enterOutputFolder(options.OutDir); entered != kExitDone)
@@ -55,7 +55,7 @@ ExitCode runCommand(const CliOptions& options) {
             code = monitorTraffic(options.Filter, options.WallClock, options.Json);
             break;
         default:
-            code = runMeasurement(options);
+            code = runMeasurement(session, options);
             break;
     }
     endSession();
@@ -76,15 +76,17 @@ ExitCode endAfter(const char* what) {
 }
 
 ExitCode runLogged(CliOptions& options, ProgramLog& log) {
+    // The records start afresh with the session, before the settings file is read into them.
+    Session session;
+    const ProgramLog::Following following(log, session);
     if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
         return opened;
     if (const ExitCode chosen = chooseProfileResults(options); chosen != kExitDone)
         return chosen;
     choosePort(options);
     log.started(QUORINMET_VERSION);
-    const RunRecorder recorder;
     try {
-        return runCommand(options);
+        return runCommand(session, options);
     } catch (const std::exception& error) {
         return endAfter(error.what());
     }

@@ -5,8 +5,8 @@
 
 #include "control/Commands.h"
 #include "control/DateTimeStamp.h"
-#include "control/ProgramLog.h"
 #include "control/SafeStop.h"
+#include "control/Session.h"
 #include "link/PollDevice.h"
 #include "model/DerivedQuantities.h"
 #include "model/VariableTable.h"
@@ -135,7 +135,9 @@ bool linkAnswering() {
     return portUsable() && c.ReplySeen && platform::GetTickCount() - c.LastReplyMs < kRunSilenceMs;
 }
 
-void Tick() {
+namespace {
+
+void runCycle() {
     CQuorinMetController& c = Controller;
     CQuorinMetDevice& device = QuorinMetDevice;
 
@@ -194,7 +196,6 @@ void Tick() {
         StepHighLevel(device, c.DateTimeStamp);
     }
     SafeStop.follow(now);
-    logAfterTick(now);
 
     mirrorState(device.LowState, c.ShownLowState, lowStateItem, ComboBox::LowLevel);
     mirrorState(device.HighState, c.ShownHighState, highStateItem, ComboBox::HighLevel);
@@ -213,4 +214,11 @@ void Tick() {
         choosePanels();
 
     c.DateTimeStamp = dateTimeStampOf(platform::LocalNow());
+}
+
+}  // namespace
+
+void Tick() {
+    runCycle();
+    publishSessionNews();
 }

@@ -63,7 +63,7 @@ extern CQuorinMetController Controller;
 // LoadDataSet is set), refills the grid and the panels and moves the window.
 void StartUp();
 
-// One 20 ms cycle.
+// One 20 ms cycle; at its end the session (control/Session.h) delivers its news.
 void Tick();
 
 // The port is open and the instrument has sent a line within kRunSilenceMs.

@@ -98,8 +98,10 @@ std::string linkDownText(LinkState state, const PortOpenFailure& openFailure, in
 
 void LinkHealth::sample(uint32_t nowMs) {
     const CQuorinMetController& c = Controller;
-    const bool open = c.Port && c.Port->present();
+    // A port that hung up is as good as closed from that moment.
+    const bool open = c.Port && c.Port->present() && !c.Port->Gone;
     Rates.sample(nowMs, QuorinMetDevice.TxCount, QuorinMetDevice.RxCount, open);
+    Seen = Rates.State;
     State = Steady.update(nowMs, Rates.State);
     SentPerSecond = Rates.SentPerSecond;
     RepliesPerSecond = Rates.RepliesPerSecond;

@@ -74,6 +74,7 @@ public:
     void sample(uint32_t nowMs);
 
     LinkState State = LinkState::Closed;  // held steady
+    LinkState Seen = LinkState::Closed;   // as measured at the last look
     double SentPerSecond = 0.0;
     double RepliesPerSecond = 0.0;
     int32_t Restarts = 0;  // the watchdog's restarts

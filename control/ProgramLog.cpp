@@ -3,6 +3,7 @@
 
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
+#include "control/Session.h"
 #include "control/SafeStop.h"
 #include "control/TrafficLog.h"
 #include "link/LinkLines.h"
@@ -10,7 +11,6 @@
 #include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
 #include "platform/Profile.h"
-#include "process/RunEvents.h"
 #include "records/Settings.h"
 #include "store/SettingsFile.h"
 
@@ -19,11 +19,6 @@ using platform::writeLog;
 
 namespace {
 
-// How often the link's state is looked at, ms: as often as the status bar shows it.
-constexpr uint32_t kLookInterval = 250;
-
-ProgramLog* Active = nullptr;
-
 void logLine(const LinkLine& line) {
     TrafficEntry entry;
     entry.Direction = line.Direction;
@@ -31,15 +26,6 @@ void logLine(const LinkLine& line) {
     entry.Text = std::string(line.Text);
     entry.Cut = line.Cut;
     writeLog(LogLevel::Trace, formatTrafficLine(entry, Controller.PortOpenedUs, false));
-}
-
-void logRunEvent(const RunEvent& event) {
-    if (event.Type == RunEventType::Started)
-        writeLog(LogLevel::Info, std::string("run ") + runCommandName(event.Run) + " started");
-}
-
-void logOutcome(const RunOutcome& outcome) {
-    writeLog(LogLevel::Info, outcome.Text);
 }
 
 }  // namespace
@@ -55,22 +41,48 @@ ProgramLog::ProgramLog(const std::string& program, LogLevel level) : Program(pro
         Problem = "no log file, going on without it: " + problem;
         return;
     }
-    Active = this;
-    RunSubscription = RunEvents.Add(logRunEvent);
-    OutcomeSubscription = RunOutcomes.Add(logOutcome);
+    Open = true;
+}
+
+ProgramLog::~ProgramLog() {
+    if (Open)
+        platform::stopLog();
+}
+
+ProgramLog::Following::Following(ProgramLog& log, Session& session) : Log(log), Followed(session) {
+    if (!Log.Open)
+        return;
+    SessionSubscription = Followed.subscribe([this](const SessionEvent& event) { Log.take(event); });
     // Nobody watches the link's lines below the trace level, so they are never formatted.
     if (platform::logs(LogLevel::Trace))
         LineSubscription = LinkLines.Add(logLine);
 }
 
-ProgramLog::~ProgramLog() {
-    if (Active != this)
+ProgramLog::Following::~Following() {
+    if (!Log.Open)
         return;
-    Active = nullptr;
-    RunEvents.Remove(RunSubscription);
-    RunOutcomes.Remove(OutcomeSubscription);
+    Log.logSafeStop();
+    Followed.unsubscribe(SessionSubscription);
     LinkLines.Remove(LineSubscription);
-    platform::stopLog();
+}
+
+void ProgramLog::take(const SessionEvent& event) {
+    logSafeStop();
+    if (const auto* link = std::get_if<LinkChanged>(&event)) {
+        if (LinkLogged && link->State == LoggedState && link->Reason == LoggedReason)
+            return;
+        LinkLogged = true;
+        LoggedState = link->State;
+        LoggedReason = link->Reason;
+        std::string text = std::string("link ") + linkStateName(link->State);
+        if (!link->Reason.empty())
+            text += ": " + link->Reason;
+        writeLog(LogLevel::Info, text);
+    } else if (const auto* started = std::get_if<RunStarted>(&event)) {
+        writeLog(LogLevel::Info, std::string("run ") + runCommandName(started->Run) + " started");
+    } else if (const auto* ended = std::get_if<RunEnded>(&event)) {
+        writeLog(LogLevel::Info, ended->Outcome.Text);
+    }
 }
 
 void ProgramLog::started(const std::string& version) const {
@@ -92,8 +104,6 @@ void ProgramLog::started(const std::string& version) const {
 void ProgramLog::exiting(int code) {
     if (!platform::logs(LogLevel::Info))
         return;
-    // A safe stop given up on at the exit is told before the exit.
-    logSafeStop();
     writeLog(LogLevel::Info, Program + " exits with code " + std::to_string(code));
 }
 
@@ -103,26 +113,4 @@ void ProgramLog::logSafeStop() {
                  SafeStop.Confirmed ? "safe stop confirmed by the instrument"
                                     : "safe stop not confirmed: " + SafeStop.Failure);
     StopFollowed = SafeStop.Following;
-}
-
-void ProgramLog::afterTick(uint32_t nowMs) {
-    logSafeStop();
-    if (HealthSeen && nowMs - LookedAtMs < kLookInterval)
-        return;
-    LookedAtMs = nowMs;
-    Health.sample(nowMs);
-    if (HealthSeen && Health.State == LoggedState && Health.DownText == LoggedDownText)
-        return;
-    HealthSeen = true;
-    LoggedState = Health.State;
-    LoggedDownText = Health.DownText;
-    std::string text = std::string("link ") + linkStateName(Health.State);
-    if (!Health.DownText.empty())
-        text += ": " + Health.DownText;
-    writeLog(LogLevel::Info, text);
-}
-
-void logAfterTick(uint32_t nowMs) {
-    if (Active != nullptr)
-        Active->afterTick(nowMs);
 }

@@ -3,13 +3,14 @@
 // every line of the link in the traffic monitor's text form.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "control/LinkHealth.h"
+#include "control/SessionEvent.h"
 #include "platform/Log.h"
 
-// While it exists the program logs (one per front end's main). The files written and refused
+class Session;
+
+// While it exists the program logs (one per front end's main, made before its session). The files written and refused
 // are logged where they are saved (platform/IniFile.h) and in the runs' told ends.
 class ProgramLog {
 public:
@@ -31,26 +32,33 @@ public:
     // "quorinmet-cli exits with code 0".
     void exiting(int code);
 
-    // A look at the link and the safe stop, a few times a second of the tick count.
-    void afterTick(uint32_t nowMs);
+    // While it exists, the log tells what the session tells (the link's state changes, each
+    // run's start and end) and, at the trace level, the link's lines; its end tells the
+    // outcome of a safe stop still unlogged. Made right after the session, it ends first.
+    class Following {
+    public:
+        Following(ProgramLog& log, Session& session);
+        ~Following();
+        Following(const Following&) = delete;
+        Following& operator=(const Following&) = delete;
+
+    private:
+        ProgramLog& Log;
+        Session& Followed;
+        int SessionSubscription = 0;
+        int LineSubscription = 0;
+    };
 
 private:
+    void take(const SessionEvent& event);
     // Tells a safe stop that has ended since the last look.
     void logSafeStop();
 
     std::string Program;
     std::string Problem;
-    LinkHealth Health;
-    bool HealthSeen = false;
+    bool Open = false;
+    bool LinkLogged = false;
     LinkState LoggedState = LinkState::Closed;
-    std::string LoggedDownText;
-    uint32_t LookedAtMs = 0;
+    std::string LoggedReason;
     bool StopFollowed = false;
-    int RunSubscription = 0;
-    int OutcomeSubscription = 0;
-    int LineSubscription = 0;
 };
-
-// Called by every tick: the program's log, when there is one, looks at the link and the safe
-// stop. Without a log it costs one test.
-void logAfterTick(uint32_t nowMs);

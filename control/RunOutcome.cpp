@@ -1,7 +1,7 @@
 // The words for a run's end.
 #include "control/RunOutcome.h"
 
-platform::Observers<RunOutcome> RunOutcomes;
+#include "control/Controller.h"
 
 namespace {
 

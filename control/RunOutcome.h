@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Observers.h"
 #include "process/RunEvents.h"
 
 struct RunOutcome {
@@ -22,9 +21,6 @@ struct RunOutcome {
     // The text for the operator (runOutcomeText).
     std::string Text;
 };
-
-// The watchers of the told run ends (RunRecorder tells them).
-extern platform::Observers<RunOutcome> RunOutcomes;
 
 // "ambient", "cv" or "transient": the run's name on the command line.
 const char* runCommandName(RunKind run);

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <utility>
+
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
 #include "platform/ExecutablePath.h"
 #include "platform/WriteError.h"
 #include "process/DataFile.h"
 #include "process/ProcessNotice.h"
+#include "process/ResultFileReader.h"
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
@@ -34,8 +38,9 @@ std::string joined(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-RunRecorder::RunRecorder()
-    : Subscription(RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); })) {}
+RunRecorder::RunRecorder(Teller tell)
+    : Tell(std::move(tell)),
+      Subscription(RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); })) {}
 
 RunRecorder::~RunRecorder() {
     RunEvents.Remove(Subscription);
@@ -47,8 +52,7 @@ void RunRecorder::onRunEvent(const RunEvent& event) {
             started(event);
             break;
         case RunEventType::Sample:
-            if (event.Run != RunKind::AmbientRes)
-                Journal.append(DataRowText(QuorinMetDevice, event.SampleIndex, JournalSelection));
+            sampled(event);
             break;
         case RunEventType::Ended:
             ended(event);
@@ -64,11 +68,29 @@ void RunRecorder::started(const RunEvent& event) {
     // A run that never told its end leaves its samples as a killed one would.
     Journal.keep();
     Journal.Problem.clear();
-    if (event.Run == RunKind::AmbientRes)
+    Header.clear();
+    RunStarted told{event.Run, {}};
+    if (event.Run != RunKind::AmbientRes) {
+        JournalSelection = resultSelectionOf(event.Run);
+        Header = DataHeaderText(QuorinMetDevice, JournalSelection);
+        Journal.open(event.Run, Controller.DateTimeStamp, Header);
+        // The columns as the file reader will read them back.
+        told.Columns = parseResultText({}, Header).Table.Names;
+    }
+    Tell(std::move(told));
+}
+
+void RunRecorder::sampled(const RunEvent& event) {
+    if (Header.empty())
         return;
-    JournalSelection = resultSelectionOf(event.Run);
-    Journal.open(event.Run, Controller.DateTimeStamp,
-                 DataHeaderText(QuorinMetDevice, JournalSelection));
+    std::string row = DataRowText(QuorinMetDevice, event.SampleIndex, JournalSelection);
+    Journal.append(row);
+    // The numbers as the file reader reads the row back, so a view of them equals the file.
+    const ResultFileRead read = parseResultText({}, Header + row);
+    SampleRecorded told{event.Run, event.SampleIndex, {}, std::move(row)};
+    for (const std::vector<double>& column : read.Table.Columns)
+        told.Values.push_back(column.empty() ? std::nan("") : column.front());
+    Tell(std::move(told));
 }
 
 void RunRecorder::ended(const RunEvent& event) {
@@ -94,9 +116,9 @@ void RunRecorder::ended(const RunEvent& event) {
     Journal.Problem.clear();
     Table.clear();
     outcome.Text = runOutcomeText(outcome);
+    Header.clear();
     ProcessNotice.post(outcome.Text);
-    if (!RunOutcomes.Empty())
-        RunOutcomes.Notify(outcome);
+    Tell(RunEnded{std::move(outcome)});
 }
 
 std::string RunRecorder::writeSnapshot(const std::string& resultFile, std::string& problem) {

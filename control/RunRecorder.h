@@ -3,24 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "control/SessionEvent.h"
 #include "model/QuorinMetDataItem.h"
 #include "process/RunJournal.h"
 
 struct RunEvent;
-struct RunOutcome;
 
-// Watches the runs while it exists; each front end's main makes one.
-// - Start: copies the variable table and begins the run's journal (C-V and transient runs).
-// - Each sample: appends its row to the journal as the result file will hold it.
+// Watches the runs while it exists; the session holds one, and tells its front ends what it
+// tells.
+// - Start: copies the variable table and begins the run's journal (C-V and transient runs);
+//   tells RunStarted with the result file's columns.
+// - Each sample: appends its row to the journal as the result file will hold it, and tells that
+//   row (SampleRecorded), its text made once for both.
 // - End: with a result file, writes the copied table beside it as a data set file of the same
 //   name with ".dsf" and removes the journal; without one, keeps the journal. Then tells the
-//   end (RunOutcomes, and the processes' notice for the window's Process page).
+//   end (the processes' notice, and RunEnded with the RunOutcome).
 class RunRecorder {
 public:
-    RunRecorder();
+    using Teller = std::function<void(SessionEvent event)>;
+
+    explicit RunRecorder(Teller tell);
     ~RunRecorder();
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -28,11 +34,14 @@ public:
 private:
     void onRunEvent(const RunEvent& event);
     void started(const RunEvent& event);
+    void sampled(const RunEvent& event);
     void ended(const RunEvent& event);
     // Writes the snapshot beside the result file; its full path, or empty with problem set.
     std::string writeSnapshot(const std::string& resultFile, std::string& problem);
 
+    Teller Tell;
     std::vector<CQuorinMetDataItem> Table;
+    std::string Header;  // the result file's header line of the run going on
     RunJournal Journal;
     int32_t JournalSelection = 0;  // the transient flag of the run's result file
     uint32_t NoticeAtStart = 0;    // the processes' notice count when the run started

@@ -1,6 +1,8 @@
 // The items of the two process boxes.
 #include "process/ProcessStateNames.h"
 
+#include <cstddef>
+
 const std::array<const char*, 5> LowStateNames = {"", "STOP", "AMBIENT SETTLING",
                                                   "CURRENT SETTLING", "MEAS DATA"};
 const std::array<const char*, 5> HighStateNames = {"", "STOP", "AMBIENT RES", "CV PROCESS",
@@ -39,7 +41,7 @@ const char* highStateName(int32_t highState) {
     return nameOf(HighStateNames, highStateItem(highState));
 }
 
-const char* runStateName(int32_t highState) {
-    const int item = highStateItem(highState);
-    return item > kStopItem ? HighStateNames[item] : "";
+const char* runStateName(RunKind run) {
+    // The items of the three runs follow STOP.
+    return HighStateNames[kStopItem + 1 + static_cast<std::size_t>(run)];
 }

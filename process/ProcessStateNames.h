@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "process/ProcessStates.h"
+#include "records/RunKind.h"
 
 // The upper four bits of a state code name the state shown to the operator; the lower four
 // number the steps within it.
@@ -30,6 +31,5 @@ int highStateItem(int32_t highState);
 const char* lowStateName(int32_t lowState);
 const char* highStateName(int32_t highState);
 
-// The name of the run the high-level machine is in (AMBIENT RES, CV PROCESS or TRANSIENT);
-// empty when it is idle or stopping.
-const char* runStateName(int32_t highState);
+// The high-level state's name while the run goes, as the process box shows it ("CV PROCESS").
+const char* runStateName(RunKind run);

@@ -124,6 +124,13 @@ void ConfigPage::showFlags() {
     CheckBox3->setChecked(Settings.LoadDataSet != 0);
 }
 
+void ConfigPage::showLinkDown(const std::string& reason) {
+    const QString text =
+        reason.empty() ? QString() : "Link down: " + QFile::decodeName(reason.c_str());
+    if (LinkReasonLabel->text() != text)
+        LinkReasonLabel->setText(text);
+}
+
 bool ConfigPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress)
         Commands.HoldSettingsEdit();

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "ui/ShownColour.h"
 
@@ -45,6 +46,8 @@ public:
     void takeSettings();
     // The check boxes from the settings values; only at start, the refresh leaves them alone.
     void showFlags();
+    // Why the link is down, in the core's words; empty while it is up.
+    void showLinkDown(const std::string& reason);
 
 protected:
     // A key in any of the six edit boxes holds their refresh.

@@ -1,21 +1,15 @@
-// Status bar fields from the controller, the device record and the settings values.
+// Status bar fields from the session's news of the link and the runs.
 #include "ui/LinkStatusBar.h"
 
 #include <QFile>
 #include <QLabel>
 #include <filesystem>
 
-#include "control/Controller.h"
-#include "control/RunOutcome.h"
-#include "platform/ExecutablePath.h"
 #include "process/ProcessStateNames.h"
-#include "records/QuorinMetDevice.h"
 #include "ui/PortDevice.h"
 #include "ui/ReadableLabel.h"
 
 namespace {
-
-constexpr uint32_t kRefreshInterval = 250;  // ms
 
 QLabel* addField(QStatusBar* bar, const char* name, const char* accessibleName, int stretch) {
     auto* label = new QLabel(bar);
@@ -37,18 +31,7 @@ QString fileText(const std::string& name) {
 
 }  // namespace
 
-LinkStatusBar::LinkStatusBar(QWidget* parent, QLabel* reasonLabel)
-    : QStatusBar(parent),
-      ReasonLabel(reasonLabel),
-      OutcomeObserver(RunOutcomes.Add([this](const RunOutcome& outcome) {
-          // Only a file that was written is named as written.
-          LastRunFile =
-              outcome.Files.empty()
-                  ? std::string(runEndName(outcome.End)) +
-                        (outcome.KeptJournal.empty() ? std::string()
-                                                     : ", samples kept in " + outcome.KeptJournal)
-                  : "wrote " + outcome.Files.front();
-      })) {
+LinkStatusBar::LinkStatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName("LinkStatusBar");
     setSizeGripEnabled(false);
     DeviceLabel = addField(this, "DeviceLabel", "Device", 3);
@@ -58,42 +41,33 @@ LinkStatusBar::LinkStatusBar(QWidget* parent, QLabel* reasonLabel)
     RunFileLabel = addField(this, "RunFileLabel", "Run file", 4);
 }
 
-void LinkStatusBar::refresh(uint32_t nowMs) {
-    if (Refreshed && nowMs - RefreshedAt < kRefreshInterval)
-        return;
-    Refreshed = true;
-    RefreshedAt = nowMs;
-    const CQuorinMetController& c = Controller;
-    const bool open = c.Port && c.Port->present();
-    Health.sample(nowMs);
-
-    if (open && DeviceOfPortOpenedUs != c.PortOpenedUs) {
-        DeviceText = fileText(portDeviceTarget(c.OpenPortNo));
-        DeviceOfPortOpenedUs = c.PortOpenedUs;
+void LinkStatusBar::showLink(const LinkChanged& link) {
+    if (link.Open && DeviceOfPortOpenedUs != link.OpenedUs) {
+        DeviceText = fileText(portDeviceTarget(link.PortNo));
+        DeviceOfPortOpenedUs = link.OpenedUs;
     }
-    showText(DeviceLabel, open ? DeviceText : QString("no device"));
-    showText(StateLabel, QString("link ") + linkStateName(Health.State));
+    showText(DeviceLabel, link.Open ? DeviceText : QString("no device"));
+    showText(StateLabel, QString("link ") + linkStateName(link.State));
     showText(RatesLabel, QString("%1 sent/s, %2 replies/s")
-                             .arg(Health.SentPerSecond, 0, 'f', 0)
-                             .arg(Health.RepliesPerSecond, 0, 'f', 0));
-    showText(RestartsLabel, QString("watchdog restarts: %1").arg(Health.Restarts));
-    showRunFile();
-    showText(ReasonLabel,
-             Health.DownText.empty() ? QString() : "Link down: " + fileText(Health.DownText));
+                             .arg(link.SentPerSecond, 0, 'f', 0)
+                             .arg(link.RepliesPerSecond, 0, 'f', 0));
+    showText(RestartsLabel, QString("watchdog restarts: %1").arg(link.Restarts));
 }
 
-LinkStatusBar::~LinkStatusBar() {
-    RunOutcomes.Remove(OutcomeObserver);
-}
-
-void LinkStatusBar::showRunFile() {
-    const char* run = runStateName(QuorinMetDevice.HighState);
+void LinkStatusBar::showRunStarted(RunKind run) {
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
-    QString text;
-    if (*run != '\0')
-        text = QString("%1 runs; its file goes to %2 at the end").arg(run, fileText(folder));
-    else
-        text = fileText(LastRunFile);
-    showText(RunFileLabel, text);
+    showText(RunFileLabel, QString("%1 runs; its file goes to %2 at the end")
+                               .arg(runStateName(run), fileText(folder)));
+}
+
+void LinkStatusBar::showRunEnded(const RunOutcome& outcome) {
+    // Only a file that was written is named as written.
+    const std::string text =
+        outcome.Files.empty()
+            ? std::string(runEndName(outcome.End)) +
+                  (outcome.KeptJournal.empty() ? std::string()
+                                               : ", samples kept in " + outcome.KeptJournal)
+            : "wrote " + outcome.Files.front();
+    showText(RunFileLabel, fileText(text));
 }

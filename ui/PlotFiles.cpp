@@ -25,24 +25,17 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 void PlotPage::openFiles(const QStringList& paths) {
     if (paths.isEmpty())
         return;
-    readFiles(paths, false);
+    readFiles(paths);
     ReadProgress->setValue(0);
     ReadProgress->show();
     CancelButton->show();
     showView(View::Files);
 }
 
-void PlotPage::addSessionFile(const QString& path) {
-    for (const ResultFile& file : Files)
-        if (file.Path == path)
-            return;
-    readFiles({path}, true);
-}
-
-void PlotPage::readFiles(const QStringList& paths, bool session) {
+void PlotPage::readFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         ++ReadsAsked;
-        Reader->run([this, path, session](const std::atomic<bool>& stop) {
+        Reader->run([this, path](const std::atomic<bool>& stop) {
             // Each step shown costs the window a repaint: a few a second are enough to watch.
             auto shown = std::chrono::steady_clock::now();
             const auto progress = [this, &path, &stop, &shown](uint64_t done, uint64_t total) {
@@ -56,35 +49,37 @@ void PlotPage::readFiles(const QStringList& paths, bool session) {
             };
             auto read = std::make_shared<ResultFileRead>(
                 readResultFile(QFile::encodeName(path).toStdString(), progress));
-            deliverTo(this, [this, path, session, read] { takeReadFile(path, session, read); });
+            deliverTo(this, [this, path, read] { takeReadFile(path, read); });
         });
     }
 }
 
-void PlotPage::takeReadFile(const QString& path, bool session,
-                            const std::shared_ptr<ResultFileRead>& read) {
+void PlotPage::takeReadFile(const QString& path, const std::shared_ptr<ResultFileRead>& read) {
     ++ReadsAnswered;
-    // The session's own files are listed only when whole; what the operator opens is listed
-    // with what was valid of it, and its problem told.
-    if (!session && !read->Stopped && !read->complete())
+    // What the operator opens is listed with what was valid of it, and its problem told.
+    if (!read->Stopped && !read->complete())
         ReadProblems.push_back(QFile::decodeName(read->Problem.c_str()));
-    if (!read->Stopped && read->Table.rows() > 0 && (read->complete() || !session)) {
-        const QSignalBlocker blocker(FileList);
-        auto* item = new QListWidgetItem(QFileInfo(path).fileName());
-        item->setData(Qt::UserRole, path);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        // The session's files head the list, unticked, ready to be overlaid.
-        item->setCheckState(session ? Qt::Unchecked : Qt::Checked);
-        FileList->insertItem(session ? 0 : FileList->count(), item);
-        ResultFile file{path, std::make_shared<const ResultTable>(std::move(read->Table))};
-        Files.insert(session ? Files.begin() : Files.end(), std::move(file));
-        if (view() == View::Files) {
-            fillQuantityBoxes();
-            rebuild();
-        }
-    }
+    if (!read->Stopped && read->Table.rows() > 0)
+        listFile(path, std::make_shared<const ResultTable>(std::move(read->Table)), false);
     if (!readingFiles())
         readingDone();
+}
+
+void PlotPage::listFile(const QString& path, std::shared_ptr<const ResultTable> table,
+                        bool session) {
+    const QSignalBlocker blocker(FileList);
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+    item->setData(Qt::UserRole, path);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    // The session's files head the list, unticked, ready to be overlaid.
+    item->setCheckState(session ? Qt::Unchecked : Qt::Checked);
+    FileList->insertItem(session ? 0 : FileList->count(), item);
+    ResultFile file{path, std::move(table)};
+    Files.insert(session ? Files.begin() : Files.end(), std::move(file));
+    if (view() == View::Files) {
+        fillQuantityBoxes();
+        rebuild();
+    }
 }
 
 void PlotPage::showReadProgress(const QString& path, uint64_t done, uint64_t total) {

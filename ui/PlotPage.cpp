@@ -22,9 +22,7 @@
 
 #include "control/Controller.h"
 #include "model/QuorinMetDataItem.h"
-#include "model/ValueFormat.h"
 #include "model/VariableTable.h"
-#include "platform/CNumeric.h"
 #include "platform/TickCount.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
@@ -93,13 +91,6 @@ std::string chosenName(const QComboBox* box) {
     return box->currentData().toByteArray().toStdString();
 }
 
-// The sample as the result file writes it: formatted with the variable's Format and read back,
-// so the live curve equals the file's rows point for point.
-double asWritten(const CQuorinMetDataItem& variable, float sample) {
-    const std::string text = formatWholeValue(variable.Format, static_cast<double>(sample));
-    return platform::parseDecimal(text.c_str());
-}
-
 }  // namespace
 
 PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
@@ -124,7 +115,6 @@ PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
     // which a zoom waits for.
     Reader = std::make_unique<WorkerThread>(kReaderNiceness);
     Thinner = std::make_unique<WorkerThread>();
-    RunObserver = RunEvents.Add([this](const RunEvent& event) { onRunEvent(event); });
     OpenFilesDialog = [this](const QString& folder) {
         return QFileDialog::getOpenFileNames(this, "Open result files", folder,
                                              "Result files (*.dat);;All files (*)");
@@ -138,7 +128,6 @@ PlotPage::PlotPage(QWidget* parent) : QWidget(parent) {
 
 PlotPage::~PlotPage() {
     // The own window, a child of the main window, goes with it and takes the page along.
-    RunEvents.Remove(RunObserver);
     // The threads end before the tables they read go.
     Reader.reset();
     Thinner.reset();
@@ -360,47 +349,63 @@ void PlotPage::fillQuantityBoxes() {
     }
 }
 
-void PlotPage::onRunEvent(const RunEvent& event) {
-    if (event.Run == RunKind::AmbientRes)
+void PlotPage::onSessionEvent(const SessionEvent& event) {
+    if (const auto* started = std::get_if<RunStarted>(&event))
+        runStarted(*started);
+    else if (const auto* sample = std::get_if<SampleRecorded>(&event))
+        sampleRecorded(*sample);
+    else if (const auto* ended = std::get_if<RunEnded>(&event))
+        runEnded(*ended);
+}
+
+PlotPage::LiveRun& PlotPage::liveRun(RunKind run) {
+    return run == RunKind::CurrentVoltage ? CurrentVoltage : Transient;
+}
+
+void PlotPage::runStarted(const RunStarted& started) {
+    if (started.Run == RunKind::AmbientRes)
         return;
-    const bool currentVoltage = event.Run == RunKind::CurrentVoltage;
-    LiveRun& run = currentVoltage ? CurrentVoltage : Transient;
-    switch (event.Type) {
-        case RunEventType::Started:
-            run.Table = ResultTable{};
-            for (int32_t i = 0; i < QuorinMetDevice.Count; ++i)
-                run.Table.Names.push_back(QuorinMetDevice.Items[i]->VarName);
-            run.Table.Columns.resize(run.Table.Names.size());
-            run.Title = QString(currentVoltage ? "C-V run of %1" : "Transient of %1")
-                            .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
-            showView(currentVoltage ? View::CurrentVoltage : View::Transient);
-            break;
-        case RunEventType::Sample: {
-            if (event.SampleIndex < 0 || event.SampleIndex >= kHistorySize)
-                return;
-            const auto row = static_cast<size_t>(event.SampleIndex);
-            const size_t count =
-                std::min(run.Table.Columns.size(), static_cast<size_t>(QuorinMetDevice.Count));
-            for (size_t c = 0; c < count; ++c) {
-                const CQuorinMetDataItem& variable = *QuorinMetDevice.Items[c];
-                std::vector<double>& column = run.Table.Columns[c];
-                column.resize(row);
-                column.push_back(asWritten(variable, variable.History[row]));
-            }
-            if (view() == (currentVoltage ? View::CurrentVoltage : View::Transient))
-                rebuild();
-            break;
-        }
-        case RunEventType::Ended:
-            if (!event.ResultFile.empty()) {
-                const QString file = QString::fromLocal8Bit(event.ResultFile.c_str());
-                run.Title = QFileInfo(file).fileName();
-                addSessionFile(QFileInfo(file).absoluteFilePath());
-            }
-            if (view() == (currentVoltage ? View::CurrentVoltage : View::Transient))
-                rebuild();
-            break;
+    const bool currentVoltage = started.Run == RunKind::CurrentVoltage;
+    LiveRun& run = liveRun(started.Run);
+    run.Table = ResultTable{};
+    run.Table.Names = started.Columns;
+    run.Table.Columns.resize(run.Table.Names.size());
+    run.Title = QString(currentVoltage ? "C-V run of %1" : "Transient of %1")
+                    .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
+    showView(currentVoltage ? View::CurrentVoltage : View::Transient);
+}
+
+void PlotPage::sampleRecorded(const SampleRecorded& sample) {
+    if (sample.Run == RunKind::AmbientRes || sample.Row < 0)
+        return;
+    LiveRun& run = liveRun(sample.Run);
+    const auto row = static_cast<size_t>(sample.Row);
+    const size_t count = std::min(run.Table.Columns.size(), sample.Values.size());
+    for (size_t c = 0; c < count; ++c) {
+        std::vector<double>& column = run.Table.Columns[c];
+        column.resize(row);
+        column.push_back(sample.Values[c]);
     }
+    if (view() == (sample.Run == RunKind::CurrentVoltage ? View::CurrentVoltage : View::Transient))
+        rebuild();
+}
+
+void PlotPage::runEnded(const RunEnded& ended) {
+    const RunOutcome& outcome = ended.Outcome;
+    if (outcome.Run == RunKind::AmbientRes)
+        return;
+    LiveRun& run = liveRun(outcome.Run);
+    // The result file comes first among the files the run wrote; its rows are the ones held.
+    if (!outcome.Files.empty()) {
+        const QString file = QString::fromLocal8Bit(outcome.Files.front().c_str());
+        run.Title = QFileInfo(file).fileName();
+        const bool listed = std::any_of(Files.begin(), Files.end(),
+                                        [&file](const ResultFile& f) { return f.Path == file; });
+        if (!listed && run.Table.rows() > 0)
+            listFile(file, std::make_shared<const ResultTable>(run.Table), true);
+    }
+    if (view() == (outcome.Run == RunKind::CurrentVoltage ? View::CurrentVoltage : View::Transient))
+        rebuild();
 }
 
 QString PlotPage::axisLabel(const std::string& name) const {

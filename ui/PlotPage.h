@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "control/SessionEvent.h"
 #include "process/CurveThinning.h"
 #include "process/ResultFileReader.h"
-#include "process/RunEvents.h"
 #include "process/TrendRing.h"
 
 class QCheckBox;
@@ -39,11 +39,14 @@ public:
     enum class View { CurrentVoltage, Transient, Trend, Files };
     enum class ExportFormat { Png, Pdf, Svg };
 
-    // Listens to the measurement runs from now on.
     explicit PlotPage(QWidget* parent = nullptr);
     ~PlotPage() override;
     PlotPage(const PlotPage&) = delete;
     PlotPage& operator=(const PlotPage&) = delete;
+
+    // The session's news of the runs: a run's start, its samples as its result file holds
+    // them, and its end, whose result file then heads the list of result files.
+    void onSessionEvent(const SessionEvent& event);
 
     // Once per controller cycle, after the tick: the trend keeps its history whether or not the
     // page shows; only while it shows are the new rows drawn.
@@ -144,14 +147,17 @@ private:
 
     void createControls();
     void connectControls();
-    void onRunEvent(const RunEvent& event);
-    void addSessionFile(const QString& path);
-    // Queues files for the reading thread; session files head the list unticked and are left
-    // out quietly when they cannot be read.
-    void readFiles(const QStringList& paths, bool session);
+    void runStarted(const RunStarted& started);
+    void sampleRecorded(const SampleRecorded& sample);
+    void runEnded(const RunEnded& ended);
+    LiveRun& liveRun(RunKind run);
+    // Queues files for the reading thread.
+    void readFiles(const QStringList& paths);
     // On the window's thread: a file read (or stopped), then the end of the reading.
-    void takeReadFile(const QString& path, bool session,
-                      const std::shared_ptr<ResultFileRead>& read);
+    void takeReadFile(const QString& path, const std::shared_ptr<ResultFileRead>& read);
+    // Adds a file to the list: one this session wrote heads it unticked, one the operator
+    // opened goes at the end ticked.
+    void listFile(const QString& path, std::shared_ptr<const ResultTable> table, bool session);
     void showReadProgress(const QString& path, uint64_t done, uint64_t total);
     void readingDone();
     void fillQuantityBoxes();
@@ -177,7 +183,6 @@ private:
     // Steps of the reading progress bar.
     static constexpr int kProgressSteps = 1000;
 
-    int RunObserver = 0;
     LiveRun CurrentVoltage;
     LiveRun Transient;
     std::vector<ResultFile> Files;  // in the order of the list

@@ -11,7 +11,6 @@
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
 #include "model/VariableTable.h"
-#include "process/ProcessNotice.h"
 #include "process/ProcessStateNames.h"
 #include "ui/Fonts.h"
 #include "ui/PageControls.h"
@@ -133,12 +132,8 @@ void ProcessPage::showProgress() {
                                             ProgressBar1->maximum()));
 }
 
-void ProcessPage::showProcessNotice() {
-    if (ProcessNotice.Serial == ShownProcessNotice)
-        return;
-    ShownProcessNotice = ProcessNotice.Serial;
-    // File names are in the local 8-bit encoding.
-    ProcessMessage->setText(QString::fromLocal8Bit(ProcessNotice.Text.c_str()));
+void ProcessPage::showNotice(const std::string& text) {
+    ProcessMessage->setText(QString::fromLocal8Bit(text.c_str()));
     // A run that ended without its result file leaves its journal.
     showLeftJournals();
 }

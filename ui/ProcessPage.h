@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QWidget>
-#include <cstdint>
+#include <string>
 
 #include "records/RunKind.h"
 
@@ -35,14 +35,13 @@ public:
 
     // The Progress variable on the bar.
     void showProgress();
-    // Shows ProcessNotice when a new one was posted.
-    void showProcessNotice();
+    // Shows the processes' notice (file names in the local 8-bit encoding) and the journals a
+    // run that ended without its result file left.
+    void showNotice(const std::string& text);
     // Lists the run journals left behind; the Recover button shows only while there are some.
     void showLeftJournals();
 
 private:
     void startMeasurement(RunKind run);
     void recover();
-
-    uint32_t ShownProcessNotice = 0;
 };

@@ -10,9 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/Commands.h"
 #include "control/SafeStop.h"
-#include "platform/TickCount.h"
+#include "control/Session.h"
 #include "records/Settings.h"
 #include "ui/AboutPage.h"
 #include "ui/CommandLine.h"
@@ -45,7 +44,7 @@ void reportInErrorBox(const std::string& message) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(Session& session, QWidget* parent) : QWidget(parent), Core(session) {
     setObjectName("Form1");
     setWindowTitle(QString::fromStdString(titleWithProfile("QuorinMet")));
     setFont(windowsFont("Arial", kFormPixels));
@@ -54,7 +53,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createLeftColumn();
     createPages();
     // The status bar goes below the pages; the window grows by its height.
-    StatusBar = new LinkStatusBar(this, Config->LinkReasonLabel);
+    StatusBar = new LinkStatusBar(this);
     StatusBar->setGeometry(0, kClientHeight, kClientWidth, StatusBar->sizeHint().height());
     resize(kClientWidth, kClientHeight + StatusBar->height());
 
@@ -71,9 +70,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
             showingErrors([this] { openTrafficMonitor(); }));
 
     fillWindowSlots();
-    Commands.ReportError = reportInErrorBox;
+    Core.commands().ReportError = reportInErrorBox;
+    NewsSubscription = Core.subscribe([this](const SessionEvent& event) { takeNews(event); });
 
-    StartUp();
+    Core.startUp();
     ShowSettings();
     Config->showFlags();
     About->loadAboutText();
@@ -103,8 +103,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    Core.unsubscribe(NewsSubscription);
     Controller.Window = WindowSlots{};
-    Commands.ReportError = nullptr;
+    Core.commands().ReportError = nullptr;
+}
+
+void TForm1::takeNews(const SessionEvent& event) {
+    PlotPage1->onSessionEvent(event);
+    if (const auto* link = std::get_if<LinkChanged>(&event)) {
+        StatusBar->showLink(*link);
+        Config->showLinkDown(link->Reason);
+    } else if (const auto* started = std::get_if<RunStarted>(&event)) {
+        StatusBar->showRunStarted(started->Run);
+    } else if (const auto* ended = std::get_if<RunEnded>(&event)) {
+        StatusBar->showRunEnded(ended->Outcome);
+    } else if (const auto* notice = std::get_if<Notice>(&event)) {
+        // A safe stop not confirmed is in the processes' notice too.
+        if (notice->Source == NoticeSource::Process)
+            Process->showNotice(notice->Text);
+    }
 }
 
 void TForm1::fillWindowSlots() {
@@ -170,9 +187,7 @@ void TForm1::MoveWindow(int top, int left) {
 void TForm1::Timer1Timer() {
     if (TickGaps)
         TickGaps->tick();
-    Tick();
-    StatusBar->refresh(platform::GetTickCount());
-    Process->showProcessNotice();
+    Core.tick();
 }
 
 void TForm1::openTrafficMonitor() {
@@ -189,11 +204,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // samples, and the cycle runs on here (at most a second) until the instrument has the safe
     // set point.
     if (const std::string failure =
-            stopSafelyBeforeExit(RunEnd::Stopped, "the window was closed", true);
+            Core.stopSafelyBeforeExit(RunEnd::Stopped, "the window was closed", true);
         !failure.empty())
         std::fprintf(stderr, "quorinmet: %s\n", failure.c_str());
     PlotPage1->saveState();
     // The window closes even when the settings cannot be written: the command reports it.
-    Commands.Close();
+    Core.commands().Close();
     event->accept();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "control/Controller.h"
+#include "control/SessionEvent.h"
 
 class AboutPage;
 class CQuorinMetDataItem;
@@ -19,6 +20,7 @@ class QComboBox;
 class QFrame;
 class QTabWidget;
 class QTimer;
+class Session;
 class TQuorinMetVarFrame;
 class TickTrace;
 class TrafficMonitor;
@@ -28,9 +30,9 @@ class TForm1 : public QWidget {
 
 public:
     // Builds the window, fills the controller's window slots and the commands' error channel,
-    // and runs the start-up.
-    explicit TForm1(QWidget* parent = nullptr);
-    // Empties the controller's window slots and the error channel.
+    // subscribes to the session's news and runs the start-up.
+    explicit TForm1(Session& session, QWidget* parent = nullptr);
+    // Empties the controller's window slots and the error channel and ends the subscription.
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -67,8 +69,10 @@ public:
     void SelectComboItem(ComboBox combo, int index);
     void MoveWindow(int top, int left);
 
-    // The timer's handler: one controller cycle, then the status bar and the process notice.
+    // The timer's handler: one controller cycle, whose end delivers the session's news.
     void Timer1Timer();
+    // The session's news, passed on to the pages that show it.
+    void takeNews(const SessionEvent& event);
     // Shows the traffic monitor window, made on first use, in front.
     void openTrafficMonitor();
 
@@ -79,4 +83,7 @@ private:
     void createLeftColumn();
     void createPages();
     void fillWindowSlots();
+
+    Session& Core;
+    int NewsSubscription = 0;
 };

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "control/ProgramLog.h"
-#include "control/RunRecorder.h"
+#include "control/Session.h"
 #include "platform/FileLocations.h"
 #include "platform/FileSizeSignal.h"
 #include "platform/Profile.h"
@@ -64,19 +64,24 @@ int main(int argc, char** argv) {
     // QApplication has taken the user's locale; numbers in files and on the wire use ".".
     std::setlocale(LC_NUMERIC, "C");
     platform::ignoreFileSizeSignal();
-    const std::string settingsInUse = OpenSettingsFile();
-    if (!settingsInUse.empty())
-        std::fprintf(stderr, "%s\n", settingsInUse.c_str());
-    log.started(QUORINMET_VERSION);
-    const RunRecorder recorder;
+    int code = 0;
+    {
+        // The records start afresh with the session, before the settings file is read into them.
+        Session session;
+        const ProgramLog::Following following(log, session);
+        const std::string settingsInUse = OpenSettingsFile();
+        if (!settingsInUse.empty())
+            std::fprintf(stderr, "%s\n", settingsInUse.c_str());
+        log.started(QUORINMET_VERSION);
 
-    TForm1 window;
-    const SignalCloser closer(&window);
-    window.show();
-    if (!settingsInUse.empty())
-        showErrorBox(QString::fromLocal8Bit(settingsInUse.c_str()));
-    const int result = application.exec();
-    const int code = result != 0 ? result : closer.exitCode();
+        TForm1 window(session);
+        const SignalCloser closer(&window);
+        window.show();
+        if (!settingsInUse.empty())
+            showErrorBox(QString::fromLocal8Bit(settingsInUse.c_str()));
+        const int result = application.exec();
+        code = result != 0 ? result : closer.exitCode();
+    }
     log.exiting(code);
     return code;
 }

@@ -9,39 +9,40 @@
 
 #include "../platform/TempFolder.h"
 #include "control/RunOutcome.h"
-#include "control/RunRecorder.h"
+#include "control/Session.h"
 #include "model/VariableTable.h"
 #include "process/DataFile.h"
 #include "process/RunEvents.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/DataSetFile.h"
+#include "tests/support/RunWatch.h"
+#include "tests/support/TestSession.h"
 
 namespace {
 
 class RunRecorderTest : public ::testing::Test {
 protected:
-    TempFolder Folder;
-    std::string PreviousFolder = std::filesystem::current_path().string();
-
-    TempFolder DataHome;
-    std::vector<RunOutcome> Told;
-    int Listener = RunOutcomes.Add([this](const RunOutcome& outcome) { Told.push_back(outcome); });
+    // Result files lie in the working folder, as the journal does.
+    RunFolders Folders;
+    TempFolder& Folder = Folders.Folder;
+    TempFolder& DataHome = Folders.DataHome;
+    ToldRunEnds Ends;
+    std::vector<RunOutcome>& Told = Ends.Told;
 
     void SetUp() override {
         BuildDefaultTable(QuorinMetDevice);
-        // Result files lie in the working folder; a journal that cannot stay goes to the data
-        // folder.
-        ASSERT_EQ(chdir(Folder.Path.c_str()), 0);
-        setenv("XDG_DATA_HOME", DataHome.Path.c_str(), 1);
+        Folders.enter();
     }
-    void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        ASSERT_EQ(chdir(PreviousFolder.c_str()), 0);
-    }
+    void TearDown() override { Folders.leave(); }
 
     static void started() { notify(RunEventType::Started, {}); }
-    static void ended(const std::string& resultFile) { notify(RunEventType::Ended, resultFile); }
+    // The end, and the session's news of it delivered.
+    static void ended(const std::string& resultFile) {
+        notify(RunEventType::Ended, resultFile);
+        if (Session* session = Session::active())
+            session->publishNews();
+    }
     static void notify(RunEventType type, const std::string& resultFile, int32_t index = -1) {
         RunEvent event;
         event.Type = type;
@@ -68,7 +69,6 @@ protected:
 };
 
 TEST_F(RunRecorderTest, LoadingTheSnapshotGivesBackTheSettingsOfTheRunsStart) {
-    const RunRecorder recorder;
     Variables.ISetMax.SetValue(40.0f);
     Variables.Settling.SetValue(1.5f);
     started();
@@ -86,7 +86,6 @@ TEST_F(RunRecorderTest, LoadingTheSnapshotGivesBackTheSettingsOfTheRunsStart) {
 }
 
 TEST_F(RunRecorderTest, IsTheSameFileAsSavingTheTableThen) {
-    const RunRecorder recorder;
     SaveDataSetFile(QuorinMetDevice, Folder.file("expected.dsf"));
     started();
     Variables.DeltaISet.SetValue(9.0f);
@@ -97,26 +96,23 @@ TEST_F(RunRecorderTest, IsTheSameFileAsSavingTheTableThen) {
 TEST_F(RunRecorderTest, ReplacesAnOlderFileOfTheSameNameWholeWhenNamesCarryNoIndex) {
     Settings.AddRecordIdx = 0;
     writeBytes(Folder.file("record.dsf"), "[Foreign]\r\nKey=1\r\n");
-    const RunRecorder recorder;
     started();
     ended("record.dat");
     EXPECT_EQ(readBytes(Folder.file("record.dsf")).find("[Foreign]"), std::string::npos);
 }
 
 TEST_F(RunRecorderTest, RunWithoutResultFileOrWithoutWatcherLeavesNoSnapshot) {
-    {
-        const RunRecorder recorder;
-        started();
-        ended("");
-    }
+    started();
+    ended("");
     EXPECT_EQ(Folder.entryCount(), 0u) << "a journal without a row is not kept";
+    // Without a session nobody records the runs.
+    endTestSession();
     started();
     ended("record_0003.dat");
     EXPECT_EQ(Folder.entryCount(), 0u);
 }
 
 TEST_F(RunRecorderTest, SnapshotThatCannotBeWrittenIsSkippedAndTold) {
-    const RunRecorder recorder;
     started();
     EXPECT_NO_THROW(ended(Folder.file("no-such-folder/record_0001.dat")));
     EXPECT_EQ(Folder.entryCount(), 0u);
@@ -125,7 +121,6 @@ TEST_F(RunRecorderTest, SnapshotThatCannotBeWrittenIsSkippedAndTold) {
 }
 
 TEST_F(RunRecorderTest, SomethingAtTheSnapshotsNameIsLeftAloneAndTold) {
-    const RunRecorder recorder;
     std::filesystem::create_directory(Folder.file("record_0004.dsf"));
     started();
     ended("record_0004.dat");
@@ -136,7 +131,6 @@ TEST_F(RunRecorderTest, SomethingAtTheSnapshotsNameIsLeftAloneAndTold) {
 }
 
 TEST_F(RunRecorderTest, TheJournalHoldsTheResultFilesBytesRowByRowAndGoesWithTheFile) {
-    const RunRecorder recorder;
     started();
     const std::string journal = onlyJournal(Folder.Path);
     ASSERT_FALSE(journal.empty());
@@ -159,7 +153,6 @@ TEST_F(RunRecorderTest, TheJournalHoldsTheResultFilesBytesRowByRowAndGoesWithThe
 }
 
 TEST_F(RunRecorderTest, ARunWithoutItsFileKeepsItsJournalAndSaysWhere) {
-    const RunRecorder recorder;
     started();
     sample();
     sample();
@@ -174,7 +167,6 @@ TEST_F(RunRecorderTest, ARunWithoutItsFileKeepsItsJournalAndSaysWhere) {
 }
 
 TEST_F(RunRecorderTest, AKeptJournalOutlivesTheRunsThatFollow) {
-    const RunRecorder recorder;
     started();
     sample();
     ended("");
@@ -191,7 +183,6 @@ TEST_F(RunRecorderTest, AKeptJournalOutlivesTheRunsThatFollow) {
 TEST_F(RunRecorderTest, AJournalWhoseFolderIsRemovedMidRunMovesToTheDataFolder) {
     TempFolder results;
     ASSERT_EQ(chdir(results.Path.c_str()), 0);
-    const RunRecorder recorder;
     started();
     sample();
     std::filesystem::remove_all(results.Path);

@@ -7,17 +7,18 @@
 #include "../integration/ResultFile.h"
 #include "FaultRun.h"
 #include "control/RunOutcome.h"
-#include "control/RunRecorder.h"
 #include "control/SafeStop.h"
+#include "control/Session.h"
 #include "platform/CNumeric.h"
 #include "process/ProcessStates.h"
+#include "tests/support/RunWatch.h"
 
 namespace {
 
 class SilentDuringRun : public FaultRun {
 protected:
-    std::vector<RunOutcome> Told;
-    int Listener = RunOutcomes.Add([this](const RunOutcome& outcome) { Told.push_back(outcome); });
+    ToldRunEnds Ends;
+    std::vector<RunOutcome>& Told = Ends.Told;
 };
 
 // The raw set points of the ISet writes the instrument received from `from` on.
@@ -30,7 +31,6 @@ std::vector<double> setPointsFrom(const std::vector<std::string>& wire, size_t f
 }
 
 TEST_F(SilentDuringRun, TheRunEndsAsSilentWithItsSamplesAndRaisesNothingIntoTheSilence) {
-    const RunRecorder recorder;
     Variables.Settling.SetValue(0.5f);
     Variables.ISetMax.SetValue(50.0f);
     QuorinMetDevice.HighState = kHighCvStart;

@@ -23,9 +23,11 @@ std::ostream& operator<<(std::ostream& out, const SilenceCase& c) {
 
 class SilentDuringTransient : public FaultRun, public ::testing::WithParamInterface<SilenceCase> {};
 
+// A transient result file; the run's journal ("trans_journal_...part") keeps its samples.
 bool anyTransientFile(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("trans", 0) == 0)
+        if (entry.path().filename().string().rfind("trans", 0) == 0 &&
+            entry.path().extension() == ".dat")
             return true;
     return false;
 }

@@ -25,7 +25,7 @@
 #include "sim/InstrumentSimulator.h"
 #include "sim/PortLink.h"
 #include "store/SettingsFile.h"
-#include "tests/support/ProgramState.h"
+#include "tests/support/TestSession.h"
 
 class LinkedController : public ::testing::Test {
 protected:
@@ -36,6 +36,8 @@ protected:
     void SetUp() override {
         FakeNow = kStartMs;
         platform::TickSource = &fakeNow;
+        // A run's journal that cannot stay in its folder goes to the data folder: this test's own.
+        setenv("XDG_DATA_HOME", DataHome.Path.c_str(), 1);
         useSettingsFile(Folder.file("quorinmet.ini"));
         ASSERT_EQ(chdir(Folder.Path.c_str()), 0);
 
@@ -48,7 +50,8 @@ protected:
     }
 
     void TearDown() override {
-        resetProgramState();  // closes the port before the simulator goes
+        endTestSession();  // closes the port before the simulator goes
+        unsetenv("XDG_DATA_HOME");
         ASSERT_EQ(chdir("/"), 0);
         for (const std::string& message : ErrorBoxes)
             ADD_FAILURE() << "error box nobody expected: " << message;
@@ -134,6 +137,7 @@ protected:
     }
 
     TempFolder Folder;
+    TempFolder DataHome;
     // Holds only the link to the instrument, which a test reading Folder must not open.
     TempFolder Wiring;
     std::string InstrumentPath;

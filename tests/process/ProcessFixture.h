@@ -16,7 +16,7 @@
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "tests/platform/TempFolder.h"
-#include "tests/support/ProgramState.h"
+#include "tests/support/TestSession.h"
 
 namespace processtest {
 
@@ -48,7 +48,7 @@ protected:
     // The program-wide state as at start, the default table with empty histories and the fake
     // clock at 0; table-driven tests call it before each row.
     void resetGlobals() {
-        resetProgramState();
+        startTestSession();
         FakeNow = 0;
         platform::TickSource = &fakeTickCount;
         BuildDefaultTable(QuorinMetDevice);

@@ -41,28 +41,32 @@ TEST(ProcessStateNames, HighStatesByTheirUpperFourBits) {
         int32_t State;
         int Item;
         const char* Name;
-        const char* Run;
     };
     const Case cases[] = {
-        {kHighIdle, 0, "", ""},
-        {kHighStop, 1, "STOP", ""},  // a stop ends a run rather than being one
-        {kHighStopDone, 1, "STOP", ""},
-        {kHighAmbientRes, 2, "AMBIENT RES", "AMBIENT RES"},
-        {kHighAmbientResTake, 2, "AMBIENT RES", "AMBIENT RES"},
-        {kHighCvStart, 3, "CV PROCESS", "CV PROCESS"},
-        {kHighCvWrite, 3, "CV PROCESS", "CV PROCESS"},
-        {kHighTransient, 4, "TRANSIENT", "TRANSIENT"},
-        {kHighTransientEnd, 4, "TRANSIENT", "TRANSIENT"},
-        {32, kNoStateItem, "", ""},
-        {48, kNoStateItem, "", ""},
-        {64, kNoStateItem, "", ""},
-        {128, kNoStateItem, "", ""},
+        {kHighIdle, 0, ""},
+        {kHighStop, 1, "STOP"},  // a stop ends a run rather than being one
+        {kHighStopDone, 1, "STOP"},
+        {kHighAmbientRes, 2, "AMBIENT RES"},
+        {kHighAmbientResTake, 2, "AMBIENT RES"},
+        {kHighCvStart, 3, "CV PROCESS"},
+        {kHighCvWrite, 3, "CV PROCESS"},
+        {kHighTransient, 4, "TRANSIENT"},
+        {kHighTransientEnd, 4, "TRANSIENT"},
+        {32, kNoStateItem, ""},
+        {48, kNoStateItem, ""},
+        {64, kNoStateItem, ""},
+        {128, kNoStateItem, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(highStateItem(c.State), c.Item) << c.State;
         EXPECT_EQ(std::string(highStateName(c.State)), c.Name) << c.State;
-        EXPECT_EQ(std::string(runStateName(c.State)), c.Run) << c.State;
     }
+}
+
+TEST(ProcessStateNames, EachRunIsNamedAsItsStateWhileItGoes) {
+    EXPECT_STREQ(runStateName(RunKind::AmbientRes), highStateName(kHighAmbientRes));
+    EXPECT_STREQ(runStateName(RunKind::CurrentVoltage), highStateName(kHighCvStart));
+    EXPECT_STREQ(runStateName(RunKind::Transient), highStateName(kHighTransient));
 }
 
 TEST(ProcessStateNames, EachItemsCodeLeadsBackToIt) {

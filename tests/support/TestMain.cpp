@@ -1,10 +1,10 @@
-// Entry of the headless tests: GoogleTest with the program-wide state reset around every test.
+// Entry of the headless tests: GoogleTest with a session of its own around every test.
 #include <gtest/gtest.h>
 
-#include "tests/support/ProgramState.h"
+#include "tests/support/TestSession.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    installProgramStateReset();
+    installTestSession();
     return RUN_ALL_TESTS();
 }

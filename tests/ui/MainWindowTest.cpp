@@ -23,7 +23,6 @@
 #include <ostream>
 
 #include "UiFixture.h"
-#include "control/RunRecorder.h"
 #include "model/VariableColumns.h"
 #include "platform/ExecutablePath.h"
 #include "process/DataFile.h"
@@ -36,6 +35,7 @@
 #include "tests/control/AnsweringLink.h"
 #include "tests/link/PtyDevice.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/RunWatch.h"
 #include "ui/AboutPage.h"
 #include "ui/ConfigPage.h"
 #include "ui/DataSetPage.h"
@@ -53,7 +53,7 @@ class MainWindowTest : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TForm1>(testSession());
         Form->Timer1->stop();
     }
 
@@ -67,6 +67,13 @@ protected:
         Controller.LastPortNo = Settings.ComPortNo;
         Controller.LinkHoldOff = 1000;
         Tick();
+    }
+
+    // The session's look at the link at nowMs of the test's clock, its news delivered without a
+    // cycle (which would send messages and so change the link's state).
+    static void lookAtLink(uint32_t nowMs) {
+        Now = nowMs;
+        testSession().publishNews();
     }
 
     QString cell(int row, int column) const {
@@ -181,7 +188,7 @@ TEST_F(MainWindowTest, StartupBindsTheCheckBoxesFromTheSettings) {
     Settings.AddRecordDateTime = 1;
     Settings.LoadDataSet = 1;
     Settings.ActPage = 3;
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     Form->Timer1->stop();
     EXPECT_FALSE(Form->Config->CheckBox1->isChecked());
     EXPECT_TRUE(Form->Config->CheckBox2->isChecked());
@@ -199,7 +206,7 @@ TEST_F(MainWindowTest, AboutPageShowsTheRtfFileOfTheCurrentFolder) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
 
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     QDir::setCurrent(previous);
     Form->Timer1->stop();
 
@@ -214,7 +221,7 @@ TEST_F(MainWindowTest, AboutPageSaysWhenTheTextIsTooLarge) {
     about.close();
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     QDir::setCurrent(previous);
     Form->Timer1->stop();
     EXPECT_TRUE(Form->About->RichEdit1->toPlainText().contains("too large")) << "not an empty page";
@@ -311,36 +318,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcessButtonCase{0, 0, 12, 112}, ProcessButtonCase{16, 0, 10, 5},
                       ProcessButtonCase{0, 17, 11, 5}, ProcessButtonCase{64, 96, 12, 5}));
 
-// A C-V run of two samples that the operator stops: no result file, its journal kept.
-void stopARunOfTwoSamples() {
-    RunEvent event;
-    event.Run = RunKind::CurrentVoltage;
-    event.Type = RunEventType::Started;
-    RunEvents.Notify(event);
-    event.Type = RunEventType::Sample;
-    for (const float current : {2.5f, 5.0f}) {
-        Variables.ISet.SetValue(current);
-        event.SampleIndex = PushAllHistory(QuorinMetDevice);
-        RunEvents.Notify(event);
-    }
-    event.Type = RunEventType::Ended;
-    event.End = RunEnd::Stopped;
-    RunEvents.Notify(event);
-}
-
 TEST_F(MainWindowTest, ARunsEndIsToldAndItsJournalRecoveredIntoAResultFile) {
     TempFolder results;
     TempFolder dataHome;
     const std::string previousFolder = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(results.Path.c_str()), 0);
     setenv("XDG_DATA_HOME", dataHome.Path.c_str(), 1);
-    const RunRecorder recorder;
     Form->Process->showLeftJournals();
     EXPECT_FALSE(Form->Process->RecoverButton->isVisibleTo(Form->Process));
 
-    stopARunOfTwoSamples();
-    Form->Process->showProcessNotice();
-    Form->StatusBar->refresh(Now += 1000);
+    announceStoppedRunOfTwoSamples();
+    Now += 1000;
+    testSession().publishNews();
     const QString told = Form->Process->ProcessMessage->text();
     EXPECT_TRUE(told.startsWith("Current-Voltage Char stopped by the operator. 2 samples kept in " +
                                 QString::fromStdString(results.Path)))
@@ -830,7 +819,7 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     QuorinMetVars.Open(ini, "quorinmet");
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     QDir::setCurrent(previous);
     Form->Timer1->stop();
     EXPECT_EQ(Form->Config->SettingsPathLabel->text().toStdString(), ini);
@@ -838,7 +827,7 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
 
     Settings.ComPortNo = 0;
     StartUp();
-    Form->StatusBar->refresh(1);
+    lookAtLink(1);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text(), "no device");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text(),
@@ -850,27 +839,27 @@ TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
     linktest::PortLink link(first.SlavePath);
     Settings.ComPortNo = link.PortNo;
     StartUp();
-    Form->StatusBar->refresh(300);
+    lookAtLink(300);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), first.SlavePath);
     link.retarget(second.SlavePath);
-    Form->StatusBar->refresh(600);
+    lookAtLink(600);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), first.SlavePath);
     StartUp();
-    Form->StatusBar->refresh(900);
+    lookAtLink(900);
     EXPECT_EQ(Form->StatusBar->DeviceLabel->text().toStdString(), second.SlavePath);
 
     // A link that goes down is told once the state has held for a second, not at the first
     // glance; the count is the one the status bar shows.
-    Form->StatusBar->refresh(1300);
+    lookAtLink(1300);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open") << "open since 300";
     EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
     const linktest::PortLink console("/dev/console");
     Settings.ComPortNo = console.PortNo;
     StartUp();
-    Form->StatusBar->refresh(1600);
+    lookAtLink(1600);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link open");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text(), "");
-    Form->StatusBar->refresh(2600);
+    lookAtLink(2600);
     EXPECT_EQ(Form->StatusBar->StateLabel->text(), "link closed");
     EXPECT_EQ(Form->Config->LinkReasonLabel->text().toStdString(),
               "Link down: COM" + std::to_string(console.PortNo) +

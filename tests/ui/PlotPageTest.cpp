@@ -44,7 +44,7 @@ protected:
         UiFixture::SetUp();
         ASSERT_TRUE(Folder.isValid());
         QuorinMetVars.Open(Folder.filePath("quorinmet.ini").toStdString(), "quorinmet");
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TForm1>(testSession());
         Form->Timer1->stop();
         Page = Form->PlotPage1;
     }
@@ -69,6 +69,7 @@ protected:
         event.SampleIndex = index;
         event.ResultFile = file;
         RunEvents.Notify(event);
+        testSession().publishNews();
     }
 
     // A C-V run of n samples as the process records it, announced sample by sample; the record
@@ -513,7 +514,7 @@ TEST_F(PlotPageTest, OwnWindowKeepsItsPlaceUnderNewKeys) {
 
     // The next start shows the plot as it was left.
     Form.reset();
-    Form = std::make_unique<TForm1>();
+    Form = std::make_unique<TForm1>(testSession());
     Form->Timer1->stop();
     Page = Form->PlotPage1;
     EXPECT_TRUE(Page->inOwnWindow());

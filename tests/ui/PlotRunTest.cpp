@@ -17,6 +17,8 @@ protected:
         LinkedController::SetUp();
         Settings.AddRecordDateTime = 0;
         Page = std::make_unique<PlotPage>();
+        News = testSession().subscribe(
+            [this](const SessionEvent& event) { Page->onSessionEvent(event); });
         Page->resize(640, 480);
         Page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Page.get()));
@@ -24,6 +26,7 @@ protected:
     }
 
     void TearDown() override {
+        testSession().unsubscribe(News);
         Page.reset();
         LinkedController::TearDown();
     }
@@ -34,6 +37,7 @@ protected:
     }
 
     std::unique_ptr<PlotPage> Page;
+    int News = 0;
 };
 
 TEST_F(PlotRun, CurrentVoltageCurveGrowsDuringTheRunAndEqualsTheRecordFile) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "control/Controller.h"
+#include "control/Session.h"
 #include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
 #include "platform/TickCount.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QuorinMetApplication application(argc, argv);
+    Session session;
     OpenSettingsFile();
     Settings.ComPortNo = kPortNo;
     Settings.AddRecordDateTime = 0;
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
                      [&simulator] { simulator.service(platform::GetTickCount()); });
     instrument.start(kServiceMs);
 
-    TForm1 window;
+    TForm1 window(session);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;

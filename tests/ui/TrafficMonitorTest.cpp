@@ -33,7 +33,7 @@ class TrafficMonitorTest : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TForm1>(testSession());
         Form->Timer1->stop();
         QTest::mouseClick(Form->Config->TrafficButton, Qt::LeftButton);
         ASSERT_NE(Form->Traffic, nullptr);

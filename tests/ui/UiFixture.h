@@ -1,6 +1,6 @@
-// Shared set-up of the ui tests: on top of the program-wide state at start (reset around every
-// test), the default table, a tick count the test sets and the error box replaced by a list of
-// messages.
+// Shared set-up of the ui tests: on top of the program-wide state at start (a session of its own
+// around every test), the default table, a tick count the test sets and the error box replaced by a
+// list of messages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "platform/TickCount.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
+#include "tests/support/TestSession.h"
 #include "ui/ErrorBox.h"
 
 class UiFixture : public ::testing::Test {

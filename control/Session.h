@@ -1,0 +1,91 @@
+// The one interface between the core and every front end: the operator's commands in, the
+// cycle run, and one ordered stream of events out.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/Commands.h"
+#include "control/RunRecorder.h"
+#include "control/SessionEvent.h"
+#include "process/RunEvents.h"
+
+// A front end's session with the instrument. The device record, the settings values, the
+// variable table, the controller and the commands stay single program-wide records under their
+// own names (the core's layers read them), but a session owns their lifetime: creating one
+// starts them afresh, as at program start, and ending it closes the port. At most one session
+// exists at a time; creating a second throws std::logic_error.
+//
+// Events are delivered in the order they arose, on the cycle's thread, after the tick that
+// caused them (an event of an operator's command waits for the next tick's end, or for
+// publishNews). A subscriber may unsubscribe itself or another inside its handler; nobody
+// subscribed costs each event one test.
+class Session {
+public:
+    using Subscriber = std::function<void(const SessionEvent& event)>;
+
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The operator's actions.
+    CQuorinMetCommands& commands();
+
+    // The start-up: the port opened, the table built and the data set loaded.
+    void startUp();
+    // One 20 ms cycle; its end delivers the news.
+    void tick();
+    // For a program about to exit: the safe stop of control/SafeStop.h, the cycle run until the
+    // instrument confirms it (at most a second). Empty when confirmed, else why not.
+    std::string stopSafelyBeforeExit(RunEnd end, const std::string& detail, bool writeResultFile);
+
+    // Adds a subscriber; the returned id removes it. A new subscriber is told the link's state
+    // at the next delivery.
+    int subscribe(Subscriber subscriber);
+    void unsubscribe(int id);
+
+    // Looks at the values, the link and the notices, and delivers every event queued since the
+    // last delivery. The end of every tick calls it.
+    void publishNews();
+
+    // The session that exists, or nullptr.
+    static Session* active();
+
+private:
+    void queue(SessionEvent event);
+    void fromRecorder(SessionEvent event);
+    void lookAtValues();
+    void lookAtLink(bool now);
+    void lookAtNotices();
+
+    struct Entry {
+        int Id = 0;
+        std::shared_ptr<Subscriber> Handler;
+    };
+    // First: the records start afresh before the recorder watches the runs.
+    const bool Fresh;
+    std::vector<Entry> Subscribers;
+    int LastId = 0;
+    std::deque<SessionEvent> Queue;
+    bool Delivering = false;
+
+    std::vector<int32_t> SeenChangeCounts;  // per variable, as last told
+    LinkHealth Health;
+    std::optional<LinkChanged> LinkTold;
+    uint32_t LinkLookedAtMs = 0;
+    bool LinkLooked = false;
+    uint32_t NoticeSeen = 0;   // ProcessNotice.Serial as last told
+    std::string SafeStopTold;  // the safe stop's Failure as last told
+    // Last: it tells the session of the runs it records.
+    RunRecorder Recorder;
+};
+
+// Delivers the active session's news; the controller's Tick calls it at its end.
+void publishSessionNews();

@@ -1,0 +1,71 @@
+// What the core tells every front end after a tick: one variant of small plain records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "control/LinkHealth.h"
+#include "control/RunOutcome.h"
+#include "records/RunKind.h"
+
+// A variable's value that changed during the tick.
+struct ChangedValue {
+    int32_t Index = 0;  // in the device record's variable list
+    std::string Name;   // as the instrument spells it
+    float Value = 0;    // the value after the tick
+};
+
+// Variables whose value was assigned since the last delivery (their ChangeCount moved).
+struct ValuesChanged {
+    std::vector<ChangedValue> Values;
+};
+
+// How the link is doing, told when any of it changed.
+struct LinkChanged {
+    LinkState State = LinkState::Closed;  // held steady for a second: what views show
+    LinkState Seen = LinkState::Closed;   // as measured now (a lost port is Closed at once)
+    std::string Reason;    // why the link is down, in LinkHealth's words; empty while up
+    int32_t Restarts = 0;  // the watchdog's restarts since the program started
+    double SentPerSecond = 0.0;
+    double RepliesPerSecond = 0.0;
+    bool Open = false;      // a port is open
+    int32_t PortNo = 0;     // the port number it was opened on
+    uint64_t OpenedUs = 0;  // monotonic microseconds of that opening: a new one is a new device
+};
+
+// A measurement run began.
+struct RunStarted {
+    RunKind Run = RunKind::AmbientRes;
+    // The result file's header columns (Windows-1252 names); empty for a run without a file.
+    std::vector<std::string> Columns;
+};
+
+// A sample a run recorded, as its result file and journal get it.
+struct SampleRecorded {
+    RunKind Run = RunKind::AmbientRes;
+    int32_t Row = 0;  // 0 for the first sample of the run
+    std::vector<double>
+        Values;        // one per column, the numbers of Text as the file reader reads them
+    std::string Text;  // the row's bytes: each value in its format and a tab, CR LF
+};
+
+// A run ended: how, why, and what it kept.
+struct RunEnded {
+    RunOutcome Outcome;
+};
+
+enum class NoticeSource {
+    Process,   // the processes' notice: a file lost or renamed, a run's told end
+    SafeStop,  // a safe stop the instrument did not confirm
+};
+
+// Words for the operator that need no box.
+struct Notice {
+    NoticeSource Source = NoticeSource::Process;
+    std::string Text;
+};
+
+using SessionEvent =
+    std::variant<ValuesChanged, LinkChanged, RunStarted, SampleRecorded, RunEnded, Notice>;
