@@ -3,8 +3,8 @@
 
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
-#include "control/Session.h"
 #include "control/SafeStop.h"
+#include "control/Session.h"
 #include "control/TrafficLog.h"
 #include "link/LinkLines.h"
 #include "link/PortPath.h"
@@ -52,7 +52,8 @@ ProgramLog::~ProgramLog() {
 ProgramLog::Following::Following(ProgramLog& log, Session& session) : Log(log), Followed(session) {
     if (!Log.Open)
         return;
-    SessionSubscription = Followed.subscribe([this](const SessionEvent& event) { Log.take(event); });
+    SessionSubscription =
+        Followed.subscribe([this](const SessionEvent& event) { Log.take(event); });
     // Nobody watches the link's lines below the trace level, so they are never formatted.
     if (platform::logs(LogLevel::Trace))
         LineSubscription = LinkLines.Add(logLine);

@@ -10,8 +10,9 @@
 
 class Session;
 
-// While it exists the program logs (one per front end's main, made before its session). The files written and refused
-// are logged where they are saved (platform/IniFile.h) and in the runs' told ends.
+// While it exists the program logs (one per front end's main, made before its session). The files
+// written and refused are logged where they are saved (platform/IniFile.h) and in the runs' told
+// ends.
 class ProgramLog {
 public:
     // Opens the log at the level in the program's state folder (platform/FileLocations.h), as
