@@ -164,6 +164,14 @@ void CQuorinMetCommands::SetValue(CQuorinMetDataItem& variable, double value) {
     variable.SetValue(static_cast<float>(value));
 }
 
+void CQuorinMetCommands::StepValue(CQuorinMetDataItem& variable) {
+    if (variable.DiscVals == 0)
+        return;
+    variable.SetValue(static_cast<float>(static_cast<double>(variable.Value) + 1.0));
+    if (!(variable.Value < static_cast<float>(variable.DiscVals)))
+        variable.SetValue(0);
+}
+
 void CQuorinMetCommands::Close() {
     callSlot(Controller.Window.TakeSettings);
     reportingErrors([] { QuorinMetVars.WriteAll(); });

@@ -65,6 +65,9 @@ public:
 
     // An operator's value for a variable, as a panel's Enter sets it.
     void SetValue(CQuorinMetDataItem& variable, double value);
+    // A panel's double-click on a variable of DiscVals discrete values: the next one, 0 after
+    // the last. Nothing for a variable without discrete values.
+    void StepValue(CQuorinMetDataItem& variable);
 
     // A device chosen from the ones present: the configured port number's ports/COM<n> link
     // now leads to it and the link is reopened at the next tick. False, with the reason

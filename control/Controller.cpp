@@ -68,11 +68,8 @@ void choosePanels() {
     CQuorinMetController& c = Controller;
     c.ShownActPage = Settings.ActPage;
     c.PanelsInUse = 0;
-    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
-        CQuorinMetDataItem* item = QuorinMetDevice.Items[i];
-        if (inDisplayGroup(*item, Settings.ActPage) && c.PanelsInUse < kPanelCount)
-            callSlot(c.Window.BindPanel, c.PanelsInUse++, item);
-    }
+    for (const int32_t i : panelVariables(Settings.ActPage))
+        callSlot(c.Window.BindPanel, c.PanelsInUse++, QuorinMetDevice.Items[i]);
     for (int k = 0; k < kPanelCount; ++k)
         callSlot(c.Window.ShowPanel, k, k < c.PanelsInUse);
 }
@@ -128,6 +125,15 @@ void StartUp() {
     callSlot(c.Window.SelectComboItem, ComboBox::HighLevel, 0);
     callSlot(c.Window.SelectComboItem, ComboBox::Group, Settings.ActPage);
     c.ShownActPage = -1;
+}
+
+std::vector<int32_t> panelVariables(int32_t group) {
+    std::vector<int32_t> shown;
+    for (int32_t i = 0; i < QuorinMetDevice.Count && static_cast<int>(shown.size()) < kPanelCount;
+         ++i)
+        if (inDisplayGroup(*QuorinMetDevice.Items[i], group))
+            shown.push_back(i);
+    return shown;
 }
 
 bool linkAnswering() {

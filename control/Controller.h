@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "control/WindowSlots.h"
 #include "link/comport.h"
@@ -68,3 +69,7 @@ void Tick();
 
 // The port is open and the instrument has sent a line within kRunSilenceMs.
 bool linkAnswering();
+
+// The variables the panels show for a display group: the indexes in the device record's list of
+// its first kPanelCount members, in list order.
+std::vector<int32_t> panelVariables(int32_t group);

@@ -256,7 +256,7 @@ void PlotPage::connectControls() {
             rebuild();
     });
     connect(FollowPanels, &QCheckBox::toggled, this, [this] {
-        TrendGroup = -1;
+        TrendGroup.reset();
         followPanelGroup();
     });
     connect(OpenButton, &QPushButton::clicked, this, showingErrors([this] {

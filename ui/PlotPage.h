@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,7 +201,7 @@ private:
     int TrendAxisPixels = 600;
     std::vector<size_t> TrendColumns;  // list index of each trend graph's variable
     std::vector<QCPGraph*> TrendGraphs;
-    int32_t TrendGroup = -1;  // the group the trend last followed
+    std::optional<int32_t> TrendGroup;  // the group the trend last followed, none yet
     QString Title;
     bool Stale = true;  // the plot needs a rebuild when next shown
     QTimer* ReplotTimer = nullptr;

@@ -50,17 +50,14 @@ void PlotPage::followPanelGroup() {
             item->setCheckState(Qt::Unchecked);
             TrendList->addItem(item);
         }
-        TrendGroup = -1;
+        TrendGroup.reset();
     }
     if (!FollowPanels->isChecked() || Settings.ActPage == TrendGroup)
         return;
-    // The panels show the first ten members of the chosen group in list order.
     TrendGroup = Settings.ActPage;
-    int shown = 0;
+    const std::vector<int32_t> shown = panelVariables(Settings.ActPage);
     for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
-        const bool member = inDisplayGroup(*QuorinMetDevice.Items[i], Settings.ActPage);
-        const bool checked = member && shown < kPanelCount;
-        shown += checked ? 1 : 0;
+        const bool checked = std::find(shown.begin(), shown.end(), i) != shown.end();
         TrendList->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
     if (view() == View::Trend)

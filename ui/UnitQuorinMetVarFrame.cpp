@@ -288,9 +288,7 @@ void TQuorinMetVarFrame::Edit1DblClick() {
     ClickHold = kEditHoldOff;
     if (Variable == nullptr || Variable->DiscVals == 0)
         return;
-    Variable->SetValue(static_cast<float>(static_cast<double>(Variable->Value) + 1.0));
-    if (!(Variable->Value < static_cast<float>(Variable->DiscVals)))
-        Variable->SetValue(0);
+    Commands.StepValue(*Variable);
     showValue();
 }
 
