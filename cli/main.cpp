@@ -2,6 +2,7 @@
 // settings and data set files, without a display.
 #include "cli/CliOptions.h"
 #include "cli/Cycle.h"
+#include "cli/FiguresCommand.h"
 #include "cli/MonitorCommand.h"
 #include "cli/Output.h"
 #include "cli/RecoverCommand.h"
@@ -77,9 +78,13 @@ ExitCode runParsed(const CliOptions& options) {
     setJsonOutput(options.Json);
     installInterruptHandlers();
     platform::ignoreFileSizeSignal();
+    // Figures of files written before need neither the settings nor the instrument.
+    if (options.Command == CliCommand::Figures)
+        return showFigures(options.Arguments, options.Figures, options.Json);
     if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
         return opened;
-    const RunRecorder recorder;
+    RunRecorder recorder;
+    recorder.Figures = options.Figures;
     try {
         return runCommand(options);
     } catch (const std::exception& error) {

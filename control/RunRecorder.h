@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/RunFigures.h"
 #include "model/QuorinMetDataItem.h"
 #include "process/RunJournal.h"
 
@@ -16,10 +17,14 @@ struct RunOutcome;
 // - Start: copies the variable table and begins the run's journal (C-V and transient runs).
 // - Each sample: appends its row to the journal as the result file will hold it.
 // - End: with a result file, writes the copied table beside it as a data set file of the same
-//   name with ".dsf" and removes the journal; without one, keeps the journal. Then tells the
-//   end (RunOutcomes, and the processes' notice for the window's Process page).
+//   name with ".dsf", computes the run's heater figures from its rows and writes them beside it
+//   with ".json", and removes the journal; without one, keeps the journal. Then tells the end
+//   with the figures (RunOutcomes, and the processes' notice for the window's Process page).
 class RunRecorder {
 public:
+    // What the operator chose about the figures of each run's end.
+    FigureOptions Figures;
+
     RunRecorder();
     ~RunRecorder();
     RunRecorder(const RunRecorder&) = delete;
