@@ -8,6 +8,7 @@
 
 #include "control/RunRecorder.h"
 #include "figures/ResultFileFigures.h"
+#include "tests/integration/HeaterSettling.h"
 #include "tests/integration/LinkedController.h"
 
 namespace {
@@ -41,11 +42,7 @@ protected:
     RunRecorder Recorder;
 
     void settleFor(double highestCurrentMa) {
-        const HeaterParameters& p = Sim.Heater.Parameters;
-        const double currentA = highestCurrentMa / 1000;
-        const double gain =
-            p.AlphaPerK * currentA * currentA * p.ResistanceAmbientOhm * p.ThermalResistanceKPerW;
-        Variables.Settling.SetValue(static_cast<float>(10 * p.TimeConstantS / (1 - gain)));
+        Variables.Settling.SetValue(settlingFor(Sim.Heater.Parameters, highestCurrentMa));
     }
 
     HeaterFigures figuresOf(const std::string& file) {

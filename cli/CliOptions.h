@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "figures/RunFigures.h"
+#include "figures/HeaterFigures.h"
 
 enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor, Recover, Figures };
 

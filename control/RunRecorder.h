@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "figures/RunFigures.h"
+#include "figures/HeaterFigures.h"
 #include "model/QuorinMetDataItem.h"
 #include "process/RunJournal.h"
 

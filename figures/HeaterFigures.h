@@ -31,6 +31,11 @@ struct HeaterFigures {
     const Figure* find(const std::string& key) const;
 };
 
+// What the operator may choose about the figures.
+struct FigureOptions {
+    double WorkingTemperatureC = 300.0;  // the power is told for this heater temperature
+};
+
 // A figure with its value.
 Figure valueFigure(std::string key, std::string title, std::string unit, double value,
                    std::optional<double> uncertainty, int points, std::string note = {});

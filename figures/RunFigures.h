@@ -16,11 +16,6 @@ struct HeaterConstants {
     std::optional<double> TempAmb;  // °C
 };
 
-// What the operator may choose about the figures.
-struct FigureOptions {
-    double WorkingTemperatureC = 300.0;  // the power is told for this heater temperature
-};
-
 // The constants with those the table's own columns hold in their place (a record file holds
 // RAmb, Alpha and TempAmb; the first finite value of each counts).
 HeaterConstants withTableConstants(const ResultTable& table, const HeaterConstants& constants);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "HeaterSettling.h"
 #include "LinkedController.h"
 #include "control/RunRecorder.h"
 #include "figures/ResultFileFigures.h"
@@ -39,14 +40,8 @@ protected:
         Variables.TempAmb.SetValue(static_cast<float>(p.AmbientC));
     }
 
-    // Long enough for the slowest approach of the run (at the highest current) to settle far
-    // below the tolerance.
     void settleFor(double highestCurrentMa) {
-        const HeaterParameters& p = Sim.Heater.Parameters;
-        const double currentA = highestCurrentMa / 1000;
-        const double gain =
-            p.AlphaPerK * currentA * currentA * p.ResistanceAmbientOhm * p.ThermalResistanceKPerW;
-        Variables.Settling.SetValue(static_cast<float>(10 * p.TimeConstantS / (1 - gain)));
+        Variables.Settling.SetValue(settlingFor(Sim.Heater.Parameters, highestCurrentMa));
     }
 
     HeaterFigures figuresOf(const std::string& file) {
