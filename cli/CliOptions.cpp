@@ -33,6 +33,14 @@ void addLinkOptions(CLI::App& command, CliOptions& options) {
     command.add_option("--dataset", options.DataSet, "load this data set file (.dsf) first");
 }
 
+// The heater temperature whose power a C-V run's figures tell.
+void addWorkingTemperature(CLI::App& command, CliOptions& options) {
+    command
+        .add_option("--working-temperature", options.Figures.WorkingTemperatureC,
+                    "the power is told for this heater temperature in degrees C (default 300)")
+        ->check(CLI::Range(-273.0, 10000.0));
+}
+
 CLI::App* addMeasurement(CLI::App& app, const char* name, const char* description,
                          CliCommand command, CliOptions& options) {
     CLI::App* run = app.add_subcommand(name, description);
@@ -70,8 +78,9 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
 
     addMeasurement(app, "ambient", "measure the ambient resistance RAmb", CliCommand::Ambient,
                    options);
-    addMeasurement(app, "cv", "record the current-voltage characteristic",
-                   CliCommand::CurrentVoltage, options);
+    CLI::App* cv = addMeasurement(app, "cv", "record the current-voltage characteristic",
+                                  CliCommand::CurrentVoltage, options);
+    addWorkingTemperature(*cv, options);
     addMeasurement(app, "transient", "record the transient response to a current step",
                    CliCommand::Transient, options);
 
@@ -102,6 +111,13 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
                         "folder of the journals and the result files (default: here)");
     recover->add_flag("--json", options.Json, "print a JSON summary on stdout");
     recover->callback([&options] { options.Command = CliCommand::Recover; });
+
+    CLI::App* figures =
+        app.add_subcommand("figures", "compute the heater figures of record and transient files");
+    figures->add_option("FILE", options.Arguments, "result files (.dat)")->required();
+    addWorkingTemperature(*figures, options);
+    figures->add_flag("--json", options.Json, "print the figures as one JSON object");
+    figures->callback([&options] { options.Command = CliCommand::Figures; });
 
     try {
         app.parse(argc, argv);

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "figures/HeaterFigures.h"
 #include "platform/Log.h"
 
-enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor, Recover };
+enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor, Recover, Figures };
 
 struct CliOptions {
     CliCommand Command = CliCommand::Monitor;
@@ -19,7 +20,9 @@ struct CliOptions {
     // Folder the result files go to; empty: the working folder.
     std::string OutDir;
     bool Json = false;
-    // get: variable names; set: NAME=VALUE assignments.
+    // cv and figures: what the operator chose about the figures (the working temperature).
+    FigureOptions Figures;
+    // get: variable names; set: NAME=VALUE assignments; figures: result files.
     std::vector<std::string> Arguments;
     // monitor: only the lines naming this variable; the wall-clock time in front of each line.
     std::string Filter;

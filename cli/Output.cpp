@@ -64,6 +64,10 @@ void printJsonObject(const std::string& object) {
     printLine(object);
 }
 
+void tellLine(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void reportError(const std::string& message) {
     std::fprintf(stderr, "quorinmet-cli: %s\n", message.c_str());
 }

@@ -21,6 +21,10 @@ void printLine(const std::string& text);
 // add a second.
 void printJsonObject(const std::string& object);
 
+// Prints the text and a line feed on stderr, as the progress is: what the operator reads and a
+// script does not parse.
+void tellLine(const std::string& text);
+
 // Prints "quorinmet-cli: <message>" on stderr.
 void reportError(const std::string& message);
 

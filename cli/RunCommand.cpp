@@ -12,7 +12,9 @@
 #include "cli/RunFollower.h"
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
+#include "control/SafeStop.h"
 #include "control/Session.h"
+#include "figures/FiguresFile.h"
 #include "model/VariableColumns.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
@@ -68,6 +70,7 @@ void printSummary(const RunOutcome& outcome, const std::string& heaterFailure, u
                           ", \"seconds\": " + jsonNumber(elapsedMs / 1000.0);
     if (outcome.Run == RunKind::AmbientRes && outcome.End == RunEnd::Completed)
         summary += ", \"RAmb\": " + jsonNumber(Variables.RAmb.Value);
+    summary += ", \"figures\": " + figuresObjectText(outcome.Figures);
     printJsonObject(summary + ", \"exit\": " + std::to_string(static_cast<int>(code)) + "}");
 }
 
@@ -116,6 +119,8 @@ ExitCode runMeasurement(Session& session, const CliOptions& options) {
         RunEnd::Stopped, cycled == CycleEnd::Interrupted ? "by a signal" : "", true);
     if (!heaterFailure.empty())
         reportError(heaterFailure);
+    for (const Figure& figure : run.Outcome.Figures.Items)
+        tellLine(figureText(figure));
     reportError(run.Outcome.Text);
     const ExitCode code = exitCodeOf(run.Outcome);
     printSummary(run.Outcome, heaterFailure, elapsed(), code, options.Json);

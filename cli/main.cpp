@@ -2,6 +2,7 @@
 // settings and data set files, without a display.
 #include "cli/CliOptions.h"
 #include "cli/Cycle.h"
+#include "cli/FiguresCommand.h"
 #include "cli/MonitorCommand.h"
 #include "cli/Output.h"
 #include "cli/RecoverCommand.h"
@@ -85,6 +86,7 @@ ExitCode runLogged(CliOptions& options, ProgramLog& log) {
         return chosen;
     choosePort(options);
     log.started(QUORINMET_VERSION);
+    session.figureOptions() = options.Figures;
     try {
         return runCommand(session, options);
     } catch (const std::exception& error) {
@@ -96,6 +98,9 @@ ExitCode runParsed(CliOptions& options) {
     setJsonOutput(options.Json);
     installInterruptHandlers();
     platform::ignoreFileSizeSignal();
+    // Figures of files written before need neither the settings nor the instrument.
+    if (options.Command == CliCommand::Figures)
+        return showFigures(options.Arguments, options.Figures, options.Json);
     // Every folder the program names is the profile's from here on.
     platform::ProfileName = options.Profile;
     ProgramLog log("quorinmet-cli", options.LogLevel);

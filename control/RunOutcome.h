@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/HeaterFigures.h"
 #include "process/RunEvents.h"
 
 struct RunOutcome {
@@ -12,7 +13,7 @@ struct RunOutcome {
     RunEnd End = RunEnd::Completed;
     std::string Detail;   // why it ended, in words ("ISet reached ISetMax (50.0 mA)"); may be empty
     int32_t Samples = 0;  // rows recorded
-    // Full paths of the files this run wrote: the result file, then its snapshot.
+    // Full paths of the files this run wrote: the result file, then its snapshot and its figures.
     std::vector<std::string> Files;
     // Full path of the journal that keeps the samples when no result file was made.
     std::string KeptJournal;
@@ -20,6 +21,8 @@ struct RunOutcome {
     std::string FileProblem;
     // The text for the operator (runOutcomeText).
     std::string Text;
+    // The heater figures of the run's samples; no items when the run kept no result.
+    HeaterFigures Figures;
 };
 
 // "ambient", "cv" or "transient": the run's name on the command line.

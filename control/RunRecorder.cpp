@@ -9,6 +9,9 @@
 
 #include "control/Controller.h"
 #include "control/RunOutcome.h"
+#include "figures/FiguresFile.h"
+#include "figures/RunFigures.h"
+#include "model/VariableTable.h"
 #include "platform/ExecutablePath.h"
 #include "platform/WriteError.h"
 #include "process/DataFile.h"
@@ -28,6 +31,19 @@ int32_t recordedSamples() {
         return 0;
     const int32_t count = device.Items[0]->HistoryCount;
     return count < 0 ? 0 : count > kHistorySize ? kHistorySize : count;
+}
+
+// The run's samples as its result file holds them: the rows written, read back.
+ResultTable recordedTable(int32_t selection) {
+    std::string text = DataHeaderText(QuorinMetDevice, selection);
+    for (int32_t row = 0; row < recordedSamples(); ++row)
+        text += DataRowText(QuorinMetDevice, row, selection);
+    return parseResultText({}, text).Table;
+}
+
+// The heater constants as the run used them.
+HeaterConstants runConstants() {
+    return {Variables.RAmb.Value, Variables.Alpha.Value, Variables.TempAmb.Value};
 }
 
 std::string joined(const std::string& first, const std::string& second) {
@@ -103,16 +119,26 @@ void RunRecorder::ended(const RunEvent& event) {
     if (ProcessNotice.Serial != NoticeAtStart)
         outcome.FileProblem = ProcessNotice.Text;
     std::string snapshotProblem;
+    std::string figuresProblem;
     if (!event.ResultFile.empty()) {
         outcome.Files.push_back(platform::fullPath(event.ResultFile));
         if (const std::string snapshot = writeSnapshot(event.ResultFile, snapshotProblem);
             !snapshot.empty())
             outcome.Files.push_back(snapshot);
+        outcome.Figures = runFigures(event.Run, recordedTable(resultSelectionOf(event.Run)),
+                                     runConstants(), Figures);
+        if (const std::string file = writeFiguresFile(outcome.Figures, event.ResultFile,
+                                                      runCommandName(event.Run), figuresProblem);
+            !file.empty())
+            outcome.Files.push_back(file);
         Journal.discard();
     } else {
         outcome.KeptJournal = Journal.keep();
+        if (event.Run == RunKind::AmbientRes && event.End == RunEnd::Completed)
+            outcome.Figures = ambientFigures(runConstants());
     }
-    outcome.FileProblem = joined(joined(outcome.FileProblem, Journal.Problem), snapshotProblem);
+    outcome.FileProblem = joined(joined(outcome.FileProblem, Journal.Problem),
+                                 joined(snapshotProblem, figuresProblem));
     Journal.Problem.clear();
     Table.clear();
     outcome.Text = runOutcomeText(outcome);
@@ -129,17 +155,12 @@ std::string RunRecorder::writeSnapshot(const std::string& resultFile, std::strin
     if (platform::directoryPart(path).empty())
         path = "./" + path;
     const std::string shown = platform::fullPath(path);
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) {
-        // Names without the index are reused by every run, as the operator chose; anything
-        // else at the name is somebody's and stays.
-        if (Settings.AddRecordIdx != 0 || !S_ISREG(info.st_mode)) {
-            problem = shown + " exists: the run's table was not saved beside its result file.";
-            return {};
-        }
-        // Written fresh: a data set file keeps what else it holds.
-        unlink(path.c_str());
+    if (!mayWriteBesideResult(path)) {
+        problem = shown + " exists: the run's table was not saved beside its result file.";
+        return {};
     }
+    // Written fresh: a data set file keeps what else it holds.
+    unlink(path.c_str());
     CQuorinMetDevice copy;
     for (CQuorinMetDataItem& item : Table)
         copy.AddItem(item);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/SessionEvent.h"
+#include "figures/HeaterFigures.h"
 #include "model/QuorinMetDataItem.h"
 #include "process/RunJournal.h"
 
@@ -20,11 +21,15 @@ struct RunEvent;
 // - Each sample: appends its row to the journal as the result file will hold it, and tells that
 //   row (SampleRecorded), its text made once for both.
 // - End: with a result file, writes the copied table beside it as a data set file of the same
-//   name with ".dsf" and removes the journal; without one, keeps the journal. Then tells the
-//   end (the processes' notice, and RunEnded with the RunOutcome).
+//   name with ".dsf", computes the run's heater figures from its rows and writes them beside it
+//   with ".json", and removes the journal; without one, keeps the journal. Then tells the end
+//   with the figures (the processes' notice, and RunEnded with the RunOutcome).
 class RunRecorder {
 public:
     using Teller = std::function<void(SessionEvent event)>;
+
+    // What the operator chose about the figures of each run's end.
+    FigureOptions Figures;
 
     explicit RunRecorder(Teller tell);
     ~RunRecorder();

@@ -84,6 +84,10 @@ CQuorinMetCommands& Session::commands() {
     return Commands;
 }
 
+FigureOptions& Session::figureOptions() {
+    return Recorder.Figures;
+}
+
 void Session::startUp() {
     StartUp();
 }

@@ -37,6 +37,8 @@ public:
 
     // The operator's actions.
     CQuorinMetCommands& commands();
+    // What each run's heater figures are computed for (the working temperature).
+    FigureOptions& figureOptions();
 
     // The start-up: the port opened, the table built and the data set loaded.
     void startUp();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/AtomicFile.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Log.h"
 #include "platform/OutsideFile.h"
@@ -21,7 +22,6 @@ namespace platform {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-constexpr mode_t kNewFileMode = 0666;
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
 
 bool isBlank(char c) {
@@ -104,28 +104,6 @@ std::vector<IniFile::Line> splitLines(const std::string& bytes) {
         start = next;
     }
     return lines;
-}
-
-// The permissions the saved file keeps: the old file's, or those a new file would get.
-mode_t fileMode(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0)
-        return info.st_mode & 07777;
-    // Only the window's thread makes files (the threads that read result files never do), so
-    // reading the umask by setting it back is safe.
-    const mode_t mask = umask(0);
-    umask(mask);
-    return kNewFileMode & ~mask;
-}
-
-// Makes the rename itself durable; the data is already safe, so a failure here is ignored.
-void syncFolder(const std::string& path) {
-    const std::string folder = directoryPart(path);
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
 }
 
 // The path with every symbolic link at its end followed (a relative link from the link's own
@@ -265,28 +243,10 @@ void IniFile::Flush() const {
 void IniFile::Save() const {
     if (LoadFailed)
         throw WriteError(Path, LoadFailure);
-    const std::string bytes = Text();
     // Through a symbolic link the file it names is replaced, beside itself; the link stays.
-    const std::string target = linkTarget(Path);
-    const mode_t mode = fileMode(target);
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw WriteError(Path, FileFailure::system(errno));
-    OutsideFile file(fd, 0);
-    FileFailure failure = file.write(bytes);
-    if (!failure.failed() && (fchmod(fd, mode) != 0 || fsync(fd) != 0))
-        failure = FileFailure::system(errno);
-    const FileFailure closed = file.close();
-    if (!failure.failed())
-        failure = closed;
-    if (!failure.failed() && rename(temporary.c_str(), target.c_str()) != 0)
-        failure = FileFailure::system(errno);
-    if (failure.failed()) {
-        unlink(temporary.c_str());
+    if (const FileFailure failure = replaceFileAtomically(linkTarget(Path), Text());
+        failure.failed())
         throw WriteError(Path, failure);
-    }
-    syncFolder(target);
 }
 
 }  // namespace platform

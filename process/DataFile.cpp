@@ -79,11 +79,20 @@ void raiseRecordIdx() {
     Settings.RecordIdx = static_cast<int32_t>(static_cast<uint32_t>(Settings.RecordIdx) + 1u);
 }
 
-// Anything at all has the name or its snapshot's name (a file, a folder, a link, even a dangling
-// one): a measurement of ours or something of the operator's, never to be replaced.
+// Anything at all has the name or the name of a file beside it (a file, a folder, a link, even a
+// dangling one): a measurement of ours or something of the operator's, never to be replaced.
 bool isTaken(const std::string& name) {
     struct stat info {};
-    return lstat(name.c_str(), &info) == 0 || lstat(snapshotFileFor(name).c_str(), &info) == 0;
+    return lstat(name.c_str(), &info) == 0 || lstat(snapshotFileFor(name).c_str(), &info) == 0 ||
+           lstat(figuresFileFor(name).c_str(), &info) == 0;
+}
+
+// The result file's name with its extension replaced.
+std::string besideFileFor(const std::string& resultFile, const char* extension) {
+    const size_t folderEnd = platform::directoryPart(resultFile).size();
+    const size_t dot = resultFile.rfind('.');
+    const size_t stemEnd = dot != std::string::npos && dot > folderEnd ? dot : resultFile.size();
+    return resultFile.substr(0, stemEnd) + extension;
 }
 
 // The next generated name. RecordIdx counts every generated name, also when the index is not
@@ -148,10 +157,18 @@ int32_t PushAllHistory(CQuorinMetDevice& device) {
 }
 
 std::string snapshotFileFor(const std::string& resultFile) {
-    const size_t folderEnd = platform::directoryPart(resultFile).size();
-    const size_t dot = resultFile.rfind('.');
-    const size_t stemEnd = dot != std::string::npos && dot > folderEnd ? dot : resultFile.size();
-    return resultFile.substr(0, stemEnd) + ".dsf";
+    return besideFileFor(resultFile, ".dsf");
+}
+
+std::string figuresFileFor(const std::string& resultFile) {
+    return besideFileFor(resultFile, ".json");
+}
+
+bool mayWriteBesideResult(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return true;
+    return Settings.AddRecordIdx == 0 && S_ISREG(info.st_mode);
 }
 
 std::string NextResultFileName(int32_t transient, uint32_t dateTimeStamp) {

@@ -28,8 +28,8 @@ int32_t PushAllHistory(CQuorinMetDevice& device);
 // Writes the history as a tab-separated file: all variables when transient is 0, the TransData
 // ones otherwise. An empty name generates one from the settings values (raising RecordIdx) and
 // stores it in RecordFile or TransientFile, with dateTimeStamp as its date part; a generated
-// name with the index never replaces anything that stands at it or at its snapshot's name (a
-// file, a folder, a link): the index moves on to a free name. A
+// name with the index never replaces anything that stands at it or at its snapshot's or figures
+// file's name (a file, a folder, a link): the index moves on to a free name. A
 // file that cannot be created or written whole is lost without stopping the run: false then,
 // and ProcessNotice tells which and why.
 bool WriteDataFile(CQuorinMetDevice& device, const std::string& name, int32_t transient,
@@ -41,6 +41,13 @@ std::string NextResultFileName(int32_t transient, uint32_t dateTimeStamp);
 
 // The snapshot file that belongs to a result file: "record_0001_x.dat" gives "record_0001_x.dsf".
 std::string snapshotFileFor(const std::string& resultFile);
+// The figures file that belongs to a result file: "record_0001_x.dat" gives "record_0001_x.json".
+std::string figuresFileFor(const std::string& resultFile);
+
+// Whether a file that belongs beside a result file (its snapshot, its figures) may be written at
+// path: nothing stands there, or a regular file under a name without the index, which every run
+// reuses as the operator chose. Anything else at the name is somebody's and stays.
+bool mayWriteBesideResult(const std::string& path);
 
 // The header line: each selected variable's name and a tab, then CR LF.
 std::string DataHeaderText(const CQuorinMetDevice& device, int32_t transient);

@@ -11,6 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   clang-format
   libqcustomplot-dev qt6-svg-dev qt6-serialport-dev libudev-dev libcli11-dev
+  libgsl-dev nlohmann-json3-dev
   dpkg-dev librsvg2-bin appstream
   libspdlog-dev
 )

@@ -80,6 +80,17 @@ void describe(CLI::App& app, SimulatorOptions& o) {
              "write each line the host sends to FILE as \"<us> <line>\", us being the monotonic "
              "clock in microseconds when its first byte was read",
              [&o](const std::string& v) { return readText(v, o.TracePath); });
+    HeaterParameters& h = o.Heater;
+    addValue(app, "--heater-resistance", "OHM", "the heater's resistance at the ambient temperature (default 100)",
+             [&h](const std::string& v) { return readDecimal(v, 1.0, 10000.0, h.ResistanceAmbientOhm); });
+    addValue(app, "--heater-alpha", "PER_K", "its temperature coefficient of resistance per kelvin (default 0.00393)",
+             [&h](const std::string& v) { return readDecimal(v, 0.0, 0.1, h.AlphaPerK); });
+    addValue(app, "--thermal-resistance", "K_PER_W", "kelvin of heating per watt (default 40)",
+             [&h](const std::string& v) { return readDecimal(v, 0.0, 10000.0, h.ThermalResistanceKPerW); });
+    addValue(app, "--time-constant", "SECONDS", "the thermal time constant (default 3)",
+             [&h](const std::string& v) { return readDecimal(v, 0.001, 100000.0, h.TimeConstantS); });
+    addValue(app, "--noise", "SCALE", "multiplies the measurement noise; 0 gives exact readings (default 1)",
+             [&o](const std::string& v) { return readDecimal(v, 0.0, 1000.0, o.NoiseScale); });
     app.add_flag("--silent", f.Silent, "answer nothing (commands still take effect)")->group("Faults");
     addValue(app, "--drop-rate", "R", "drop each line with probability R (0..1)",
              [&f](const std::string& v) { return readRate(v, f.DropRate); });
@@ -102,6 +113,9 @@ void describe(CLI::App& app, SimulatorOptions& o) {
              [&f](const std::string& v) { return readMilliseconds(v, f.SilentAfterMs); })
         ->needs(silentFor);
     // clang-format on
+    for (const char* heater : {"--heater-resistance", "--heater-alpha", "--thermal-resistance",
+                               "--time-constant", "--noise"})
+        app.get_option(heater)->group("Heater");
     for (const char* fault :
          {"--drop-rate", "--garbage-rate", "--long-line-rate", "--long-line-length",
           "--unplug-after", "--reopen-after", "--silent-for", "--silent-after"})

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/FaultModes.h"
+#include "sim/HeaterModel.h"
 
 struct SimulatorOptions {
     int32_t PortNo = 1;
@@ -14,6 +15,10 @@ struct SimulatorOptions {
     // 0: run until signalled.
     uint32_t DurationMs = 0;
     FaultModes Faults;
+    // The simulated heater: ambient resistance, coefficient, thermal resistance, time constant.
+    HeaterParameters Heater;
+    // Multiplies every measurement noise level; 0 gives exact readings.
+    double NoiseScale = 1.0;
     // Fill the line to its full rate with read-back lines.
     bool Flood = false;
     // File that gets every line the host sent with its time; empty: none.

@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
 
     InstrumentSimulator simulator;
     simulator.Faults = options.Faults;
+    simulator.Heater.Parameters = options.Heater;
+    simulator.Heater.TemperatureC = options.Heater.AmbientC;
+    simulator.NoiseScale = options.NoiseScale;
     simulator.Random.seed(options.Seed);
     simulator.Flood = options.Flood;
     if (!options.TracePath.empty()) {

@@ -2,6 +2,7 @@
 #include "store/DataSetFile.h"
 
 #include "model/VariableColumns.h"
+#include "platform/CNumeric.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
 
@@ -37,6 +38,15 @@ void LoadDataSetFile(CQuorinMetDevice& device, const std::string& fileName) {
     for (int32_t i = 0; i < device.Count; ++i)
         if (device.Items[i] != nullptr)
             ReadIni(*device.Items[i], file);
+}
+
+std::optional<double> dataSetValue(const std::string& path, const std::string& name) {
+    const platform::IniFile file(path);
+    double value = 0;
+    if (file.LoadFailed ||
+        !platform::parseWholeDecimal(file.ReadString(name, ColumnNames[kColValue], ""), value))
+        return std::nullopt;
+    return value;
 }
 
 void SaveDataSetFile(const CQuorinMetDevice& device, const std::string& fileName) {

@@ -1,6 +1,7 @@
 // Data set files: the whole variable table as an INI file, one section per variable.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/QuorinMetDataItem.h"
@@ -19,6 +20,9 @@ void WriteIni(const CQuorinMetDataItem& item, platform::IniFile& file);
 
 // Reads the file into every listed variable; a missing file reads as empty.
 void LoadDataSetFile(CQuorinMetDevice& device, const std::string& fileName);
+// The value the data set file at path holds for the variable (its Value text as a number); none
+// when the file, the variable's section or the key is missing or the text is no number.
+std::optional<double> dataSetValue(const std::string& path, const std::string& name);
 // Writes every listed variable into the file, keeping what else it holds; throws
 // platform::WriteError with the full path when the system refuses, the old file then unchanged.
 void SaveDataSetFile(const CQuorinMetDevice& device, const std::string& fileName);

@@ -966,3 +966,117 @@ TEST_F(CliProgram, TwoProfilesRunSideBySide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The C-V figures of a run with a known ambient resistance (the quick run's four steps).
+const std::string kFiguresDataSet = kQuickDataSet + "[RAmb]\r\nValue=100.000\r\n";
+
+// The text of "key": {...} in a one-line JSON object, up to its closing brace.
+std::string jsonMember(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\":{");
+    if (at == std::string::npos)
+        return {};
+    return json.substr(at, json.find('}', at) - at + 1);
+}
+
+TEST_F(CliProgram, CvKeepsItsFiguresBesideTheResultFileAndFiguresRecomputesThem) {
+    startSimulator();
+    const Outcome outcome = run({"cv", "--port", kPortNo, "--dataset", dataSet(kFiguresDataSet),
+                                 "--working-temperature", "40", "--json"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    const std::string file = firstFile(outcome.Output);
+    const std::string figuresFile = file.substr(0, file.size() - 4) + ".json";
+    EXPECT_NE(outcome.Output.find("\"" + figuresFile + "\""), std::string::npos)
+        << "the figures file is among the files the run wrote: " << outcome.Output;
+    const std::string thermal = jsonMember(outcome.Output, "ThermalResistance");
+    ASSERT_FALSE(thermal.empty()) << outcome.Output;
+    EXPECT_NE(thermal.find("\"points\":4"), std::string::npos) << thermal;
+    EXPECT_EQ(thermal.find("\"value\":null"), std::string::npos) << thermal;
+    EXPECT_NE(outcome.Output.find("\"title\":\"power at 40 \u00b0C\""), std::string::npos)
+        << outcome.Output;
+    // Told on stderr before the closing sentence.
+    EXPECT_NE(outcome.Messages.find("\nthermal resistance: "), std::string::npos)
+        << outcome.Messages;
+
+    const std::string kept = readBytes(figuresFile);
+    EXPECT_NE(kept.find("\"program\": \"QuorinMet\""), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\"run\": \"cv\""), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\"ThermalResistance\": {"), std::string::npos) << kept;
+
+    // Recomputed from the file, the figures are the run's own, value for value.
+    const Outcome recomputed = run({"figures", "--json", "--working-temperature", "40", file});
+    ASSERT_EQ(recomputed.ExitCode, 0) << recomputed.Messages;
+    expectOneJsonObject(recomputed.Output, 0);
+    EXPECT_EQ(jsonMember(recomputed.Output, "ThermalResistance"), thermal);
+    const Outcome plain = run({"figures", file});
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Messages;
+    const std::vector<std::string> lines = linesOf(plain.Output);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[0], file);
+    EXPECT_EQ(lines[1].rfind("  resistance at zero power: ", 0), 0u) << plain.Output;
+}
+
+struct FiguresFileCase {
+    const char* Name;
+    std::string Message;  // a part of what stderr and the JSON's problem say
+};
+
+class CliFiguresOfBadFiles : public CliProgram,
+                             public ::testing::WithParamInterface<FiguresFileCase> {
+protected:
+    void makeBadFiles() {
+        writeBytes(Folder.file("empty.dat"), "");
+        writeBytes(Folder.file("binary.dat"), std::string("\x7f"
+                                                          "ELF\0\x01\x02\xff\xfe",
+                                                          9));
+        writeBytes(Folder.file("header-only.dat"), "PLoad\tRDc\tISet\t\r\n");
+        writeBytes(Folder.file("other.dat"), "A\tB\t\r\n1\t2\t\r\n");
+        std::filesystem::create_directory(Folder.file("folder.dat"));
+        ASSERT_EQ(mkfifo(Folder.file("fifo.dat").c_str(), 0600), 0);
+        std::filesystem::create_directory_symlink("loop-b.dat", Folder.file("loop-a.dat"));
+        std::filesystem::create_directory_symlink("loop-a.dat", Folder.file("loop-b.dat"));
+        writeBytes(Folder.file("huge.dat"), "Time\tRDc\t\r\n");
+        std::filesystem::resize_file(Folder.file("huge.dat"), 300ull << 20);
+    }
+};
+
+// A file that gives no figures ends with the file error's code and names the file and why;
+// nothing waits on a FIFO and nothing is read beyond the bound.
+TEST_P(CliFiguresOfBadFiles, EndWithTheFileErrorAndSayWhy) {
+    const FiguresFileCase& c = GetParam();
+    makeBadFiles();
+    const std::string path = Folder.file(c.Name);
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "with --json" : "without --json");
+        const Outcome outcome = json ? run({"figures", "--json", path}) : run({"figures", path});
+        EXPECT_EQ(outcome.ExitCode, 6) << outcome.Messages;
+        EXPECT_NE(outcome.Messages.find(path), std::string::npos) << outcome.Messages;
+        EXPECT_NE(outcome.Messages.find(c.Message), std::string::npos) << outcome.Messages;
+        if (!json) {
+            EXPECT_TRUE(outcome.Output.empty()) << outcome.Output;
+            continue;
+        }
+        expectOneJsonObject(outcome.Output, 6);
+        EXPECT_NE(outcome.Output.find("\"figures\": {}"), std::string::npos) << outcome.Output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFiguresOfBadFiles,
+    ::testing::Values(FiguresFileCase{"missing.dat", "No such file or directory"},
+                      FiguresFileCase{"empty.dat", "the file is empty"},
+                      FiguresFileCase{"binary.dat", "binary data"},
+                      FiguresFileCase{"header-only.dat", "no sample"},
+                      FiguresFileCase{"other.dat", "neither a record file"},
+                      FiguresFileCase{"folder.dat", "folder"}, FiguresFileCase{"fifo.dat", "FIFO"},
+                      FiguresFileCase{"loop-a.dat", "symbolic links"},
+                      FiguresFileCase{"huge.dat", "larger than"}),
+    [](const ::testing::TestParamInfo<FiguresFileCase>& info) {
+        std::string name = info.param.Name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
+
+}  // namespace

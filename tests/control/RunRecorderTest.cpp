@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,8 +127,67 @@ TEST_F(RunRecorderTest, SomethingAtTheSnapshotsNameIsLeftAloneAndTold) {
     ended("record_0004.dat");
     EXPECT_TRUE(std::filesystem::is_directory(Folder.file("record_0004.dsf")));
     ASSERT_EQ(Told.size(), 1u);
-    EXPECT_EQ(Told[0].Files, std::vector<std::string>{Folder.file("record_0004.dat")});
+    EXPECT_EQ(Told[0].Files, (std::vector<std::string>{Folder.file("record_0004.dat"),
+                                                       Folder.file("record_0004.json")}));
     EXPECT_NE(Told[0].FileProblem.find("record_0004.dsf exists"), std::string::npos);
+}
+
+// Whatever stands at the figures file's name stays as it was, and the end says so; only a
+// regular file under a name every run reuses (no index) is replaced, whole.
+TEST_F(RunRecorderTest, TheFiguresFileNeverReplacesWhatIsNotOurs) {
+    struct Case {
+        const char* Name;
+        int32_t AddRecordIdx;
+        bool Replaced;
+    };
+    for (const Case& c : {Case{"folder", 1, false}, Case{"link", 1, false}, Case{"file", 1, false},
+                          Case{"file", 0, true}}) {
+        SCOPED_TRACE(std::string(c.Name) + (c.AddRecordIdx ? " with index" : " without index"));
+        const std::string figures = Folder.file("record_0005.json");
+        std::filesystem::remove_all(figures);
+        if (std::string(c.Name) == "folder")
+            std::filesystem::create_directory(figures);
+        else if (std::string(c.Name) == "link")
+            std::filesystem::create_symlink(Folder.file("elsewhere"), figures);
+        else
+            writeBytes(figures, "somebody's notes");
+        Settings.AddRecordIdx = c.AddRecordIdx;
+        Told.clear();
+        started();
+        ended("record_0005.dat");
+        ASSERT_EQ(Told.size(), 1u);
+        const bool listed =
+            std::find(Told[0].Files.begin(), Told[0].Files.end(), figures) != Told[0].Files.end();
+        EXPECT_EQ(listed, c.Replaced);
+        EXPECT_EQ(Told[0].FileProblem.find("record_0005.json exists") != std::string::npos,
+                  !c.Replaced)
+            << Told[0].FileProblem;
+        if (std::string(c.Name) == "file") {
+            EXPECT_EQ(readBytes(figures) == "somebody's notes", !c.Replaced);
+        }
+        EXPECT_FALSE(std::filesystem::exists(Folder.file("elsewhere")));
+    }
+}
+
+TEST_F(RunRecorderTest, TheFiguresOfTheRowsGoBesideTheResultFileAndIntoTheEnd) {
+    started();
+    for (float power : {0.0f, 100.0f, 200.0f, 300.0f}) {
+        Variables.ISet.SetValue(power / 10);
+        Variables.PLoad.SetValue(power);
+        Variables.Resistance.SetValue(100.0f + power / 100);
+        sample();
+    }
+    writeBytes(Folder.file("record_0001.dat"), resultBytes());
+    ended("record_0001.dat");
+    ASSERT_EQ(Told.size(), 1u);
+    const Figure* slope = Told[0].Figures.find("ResistanceSlope");
+    ASSERT_TRUE(slope != nullptr && slope->Value);
+    EXPECT_NEAR(*slope->Value, 0.01, 1e-9);
+    EXPECT_EQ(slope->Points, 4);
+    const std::string kept = readBytes(Folder.file("record_0001.json"));
+    EXPECT_NE(kept.find("\"result_file\": \"record_0001.dat\""), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\"ResistanceSlope\": {"), std::string::npos) << kept;
+    EXPECT_EQ(Folder.entryCount(), 3u) << "result, snapshot and figures; no temporary file left";
 }
 
 TEST_F(RunRecorderTest, TheJournalHoldsTheResultFilesBytesRowByRowAndGoesWithTheFile) {
@@ -146,7 +206,8 @@ TEST_F(RunRecorderTest, TheJournalHoldsTheResultFilesBytesRowByRowAndGoesWithThe
     ASSERT_EQ(Told.size(), 1u);
     EXPECT_EQ(Told[0].Samples, 3);
     EXPECT_EQ(Told[0].Files, (std::vector<std::string>{Folder.file("record_0001.dat"),
-                                                       Folder.file("record_0001.dsf")}));
+                                                       Folder.file("record_0001.dsf"),
+                                                       Folder.file("record_0001.json")}));
     EXPECT_NE(Told[0].Text.find("3 samples written to " + Folder.file("record_0001.dat")),
               std::string::npos)
         << Told[0].Text;

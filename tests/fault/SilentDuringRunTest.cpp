@@ -53,7 +53,8 @@ TEST_F(SilentDuringRun, TheRunEndsAsSilentWithItsSamplesAndRaisesNothingIntoTheS
     ASSERT_EQ(Told.size(), 1u);
     EXPECT_EQ(Told[0].End, RunEnd::Silent);
     EXPECT_EQ(Told[0].Samples, samples);
-    ASSERT_EQ(Told[0].Files.size(), 2u) << "the record file and the table of the run's start";
+    ASSERT_EQ(Told[0].Files.size(), 3u)
+        << "the record file, the table of the run's start and the figures of its samples";
     EXPECT_EQ(readResultFile(Told[0].Files[0]).size(), static_cast<size_t>(samples) + 1);
     EXPECT_NE(Told[0].Text.find("the instrument is silent"), std::string::npos) << Told[0].Text;
 

@@ -123,7 +123,8 @@ TEST_P(SessionRun, StartThenEverySampleAsTheFileHoldsItThenTheEnd) {
     EXPECT_EQ(outcome.Run, c.Run);
     EXPECT_EQ(outcome.End, RunEnd::Completed);
     EXPECT_EQ(outcome.Samples, static_cast<int32_t>(c.Samples));
-    ASSERT_EQ(outcome.Files.size(), 2u) << "the result file and the table of the run's start";
+    ASSERT_EQ(outcome.Files.size(), 3u)
+        << "the result file, the table of the run's start and the run's figures";
     EXPECT_EQ(outcome.Files[0], path);
     // The told end is the processes' notice too, after the end itself.
     const int end = seen.indexOf<RunEnded>([](const RunEnded&) { return true; });

@@ -231,7 +231,17 @@ TEST(SimulatorOptionsTest, ReadsEveryOption) {
                           "1.5",
                           "--flood",
                           "--trace",
-                          "/tmp/wire.trace"};
+                          "/tmp/wire.trace",
+                          "--heater-resistance",
+                          "50.5",
+                          "--heater-alpha",
+                          "0.0035",
+                          "--thermal-resistance",
+                          "80",
+                          "--time-constant",
+                          "1.5",
+                          "--noise",
+                          "0"};
     SimulatorOptions options;
     std::string error;
     ASSERT_TRUE(parseSimulatorOptions(static_cast<int>(std::size(argv)), argv, options, error))
@@ -252,6 +262,11 @@ TEST(SimulatorOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(options.Faults.SilentForMs, 1500u);
     EXPECT_TRUE(options.Flood);
     EXPECT_EQ(options.TracePath, "/tmp/wire.trace");
+    EXPECT_EQ(options.Heater.ResistanceAmbientOhm, 50.5);
+    EXPECT_EQ(options.Heater.AlphaPerK, 0.0035);
+    EXPECT_EQ(options.Heater.ThermalResistanceKPerW, 80.0);
+    EXPECT_EQ(options.Heater.TimeConstantS, 1.5);
+    EXPECT_EQ(options.NoiseScale, 0.0);
 }
 
 class BadOptions : public ::testing::TestWithParam<std::vector<const char*>> {};
@@ -273,6 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadOptions,
                                            std::vector<const char*>{"--port", "0"},
                                            std::vector<const char*>{"--port", "2x"},
                                            std::vector<const char*>{"--drop-rate", "1.5"},
+                                           std::vector<const char*>{"--time-constant", "0"},
+                                           std::vector<const char*>{"--heater-resistance", "-1"},
+                                           std::vector<const char*>{"--noise", "nan"},
                                            std::vector<const char*>{"--garbage-rate", "-0.1"},
                                            std::vector<const char*>{"--unplug-after", "abc"},
                                            std::vector<const char*>{"--duration", "0x10"},

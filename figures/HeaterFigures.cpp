@@ -1,0 +1,86 @@
+// The figures of a run and their text for the operator.
+#include "figures/HeaterFigures.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/CNumeric.h"
+
+namespace {
+
+// Decimals that show an uncertainty with two significant digits, and its value to the same place.
+int decimalsFor(double uncertainty) {
+    if (!(uncertainty > 0))
+        return -1;
+    const int decimals = 1 - static_cast<int>(std::floor(std::log10(uncertainty)));
+    return decimals < 0 ? 0 : decimals > 12 ? 12 : decimals;
+}
+
+std::string number(double value, int decimals) {
+    char text[64];
+    if (decimals < 0)
+        platform::formatC(text, sizeof text, "%.6g", value);
+    else
+        platform::formatC(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+const Figure* HeaterFigures::find(const std::string& key) const {
+    for (const Figure& figure : Items)
+        if (figure.Key == key)
+            return &figure;
+    return nullptr;
+}
+
+Figure valueFigure(std::string key, std::string title, std::string unit, double value,
+                   std::optional<double> uncertainty, int points, std::string note) {
+    if (!std::isfinite(value))
+        return missingFigure(std::move(key), std::move(title), std::move(unit),
+                             "the fit gave no finite value");
+    Figure figure;
+    figure.Key = std::move(key);
+    figure.Title = std::move(title);
+    figure.Unit = std::move(unit);
+    figure.Value = value;
+    if (uncertainty && std::isfinite(*uncertainty) && *uncertainty >= 0)
+        figure.Uncertainty = uncertainty;
+    figure.Points = points;
+    figure.Note = std::move(note);
+    return figure;
+}
+
+Figure missingFigure(std::string key, std::string title, std::string unit, const std::string& why) {
+    Figure figure;
+    figure.Reason = "no " + title + ": " + why;
+    figure.Key = std::move(key);
+    figure.Title = std::move(title);
+    figure.Unit = std::move(unit);
+    return figure;
+}
+
+std::string figureText(const Figure& figure) {
+    if (!figure.Value)
+        return figure.Reason;
+    const int decimals = figure.Uncertainty ? decimalsFor(*figure.Uncertainty) : -1;
+    std::string text = figure.Title + ": " + number(*figure.Value, decimals);
+    if (figure.Uncertainty)
+        text += " \u00b1 " + number(*figure.Uncertainty, decimals);
+    if (!figure.Unit.empty())
+        text += " " + figure.Unit;
+    std::string details;
+    if (!figure.Note.empty())
+        details = figure.Note;
+    if (figure.Points > 0)
+        details += (details.empty() ? "" : ", ") + std::to_string(figure.Points) +
+                   (figure.Points == 1 ? " point" : " points");
+    return details.empty() ? text : text + " (" + details + ")";
+}
+
+std::string figuresText(const HeaterFigures& figures) {
+    std::string text;
+    for (const Figure& figure : figures.Items)
+        text += figureText(figure) + "\n";
+    return text;
+}

@@ -1,0 +1,48 @@
+// The heater figures of one run: each value with its standard uncertainty, or why there is none.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/RunKind.h"
+
+// One figure of a run.
+struct Figure {
+    std::string Key;    // its name in the figures file ("ThermalResistance")
+    std::string Title;  // its name for the operator ("thermal resistance")
+    std::string Unit;   // "K/mW", "s", "Ohm"; empty for a pure number
+    // Set when there is a figure; otherwise Reason says why not.
+    std::optional<double> Value;
+    // Standard uncertainty from the fit, in Unit; none where no fit gives one (a value as used).
+    std::optional<double> Uncertainty;
+    int Points = 0;      // samples the figure was computed from
+    std::string Note;    // what qualifies it ("at 300 °C, extrapolated"); may be empty
+    std::string Reason;  // why there is no figure, a whole sentence ("no time constant: ...")
+};
+
+// All figures of one run, in the order they are shown.
+struct HeaterFigures {
+    RunKind Run = RunKind::AmbientRes;
+    std::string Model;  // the fitted model in words, for the figures file and the reader
+    std::vector<Figure> Items;
+
+    // The figure of that key, or nullptr.
+    const Figure* find(const std::string& key) const;
+};
+
+// What the operator may choose about the figures.
+struct FigureOptions {
+    double WorkingTemperatureC = 300.0;  // the power is told for this heater temperature
+};
+
+// A figure with its value.
+Figure valueFigure(std::string key, std::string title, std::string unit, double value,
+                   std::optional<double> uncertainty, int points, std::string note = {});
+// No figure, with the reason; the sentence reads "no <title>: <why>".
+Figure missingFigure(std::string key, std::string title, std::string unit, const std::string& why);
+
+// "thermal resistance: 0.04002 ± 0.00003 K/mW (12 points)" or the reason; never "nan" or "inf".
+std::string figureText(const Figure& figure);
+// One line per figure, each ending with a line end.
+std::string figuresText(const HeaterFigures& figures);
