@@ -32,9 +32,10 @@ bash scripts/fuzz.sh 5
 # benchmarks, which measure speed, are left out.
 bash scripts/configure.sh sanitizers
 cmake --build --preset sanitizers -j "$jobs"
-# LeakSanitizer skips the leaks of the libraries in tests/lsan.supp and keeps two frames per
+# Most tests wait on a pseudo-terminal, a child program or a clock, so twice as many run as there
+# are cores. LeakSanitizer skips the leaks of the libraries in tests/lsan.supp and keeps two frames per
 # allocation, so that those suppressions never hide a leak of ours (see the file).
 ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:malloc_context_size=2" \
 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset sanitizers -j "$jobs"
+  ctest --preset sanitizers -j "$((jobs * 2))"
