@@ -35,8 +35,9 @@ constexpr std::array<LevelName, 6> kLevels = {{
 }};
 
 // Lines waiting for the log's thread; beyond this the oldest is dropped rather than the cycle
-// held.
-constexpr size_t kQueuedLines = 8192;
+// held. A second of the trace at the full line rate; spdlog builds every slot at the start, and
+// 8192 of them cost the start some 15 ms.
+constexpr size_t kQueuedLines = 1024;
 
 spdlog::level::level_enum spdlogLevel(LogLevel level) {
     return kLevels[static_cast<size_t>(level)].Spdlog;

@@ -2,7 +2,8 @@
 # and the simulator, a virtual X display, and the helpers that start, stop and time them. Needs
 # $build (the build folder) set; leaves $work, $port and the functions below; cleans up on exit.
 # QUORINMET_PERF_SETTINGS adds settings lines (e.g. 'PlotWindowOpen=1 PlotView=2' for the trend
-# in the plot's own window); QUORINMET_PERF_SIM_ARGS adds simulator options (e.g. --flood).
+# in the plot's own window); QUORINMET_PERF_SIM_ARGS adds simulator options (e.g. --flood) and
+# QUORINMET_PERF_WINDOW_ARGS window options (e.g. --log-level off).
 
 port=1
 work=$(mktemp -d)
@@ -43,7 +44,8 @@ start_window() {  # stamp file [stderr file]
   (cd "$work" && exec python3 -c \
     'import os, sys, time
 open(sys.argv[1], "w").write(str(time.monotonic_ns() // 1000))
-os.execv(sys.argv[2], sys.argv[2:])' "$1" "$work/quorinmet") > /dev/null 2> "${2:-/dev/null}" &
+os.execv(sys.argv[2], sys.argv[2:])' "$1" "$work/quorinmet" ${QUORINMET_PERF_WINDOW_ARGS:-}) \
+    > /dev/null 2> "${2:-/dev/null}" &
   window_pid=$!
 }
 
