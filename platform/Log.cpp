@@ -35,8 +35,8 @@ constexpr std::array<LevelName, 6> kLevels = {{
 }};
 
 // Lines waiting for the log's thread; beyond this the oldest is dropped rather than the cycle
-// held. A second of the trace at the full line rate; spdlog builds every slot at the start, and
-// 8192 of them cost the start some 15 ms.
+// held. A second of the trace at the full line rate; spdlog builds every slot when the log
+// opens, and 8192 of them cost the start some 6 ms.
 constexpr size_t kQueuedLines = 1024;
 
 spdlog::level::level_enum spdlogLevel(LogLevel level) {
