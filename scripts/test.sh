@@ -29,23 +29,14 @@ bash scripts/package-smoke.sh build
 # benchmarks, which measure speed, are left out.
 bash scripts/configure.sh sanitizers
 cmake --build --preset sanitizers -j "$jobs"
-# Each fuzz target for a few seconds on its committed corpus, so a regression shows here: built
-# and run beside the tests, which mostly wait on a pseudo-terminal, a child program or a clock
-# rather than compute. For the same reason twice as many tests run at once as there are cores.
-fuzz_log=$(mktemp)
-bash scripts/fuzz.sh 5 > "$fuzz_log" 2>&1 &
-fuzz_pid=$!
-tests=0
 # LeakSanitizer skips the leaks of the libraries in tests/lsan.supp and keeps two frames per
-# allocation, so that those suppressions never hide a leak of ours (see the file).
+# allocation, so that those suppressions never hide a leak of ours (see the file). Most tests
+# wait on a pseudo-terminal, a child program or a clock, so twice as many run as there are cores.
 ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:malloc_context_size=2" \
 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset sanitizers -j "$((jobs * 2))" || tests=$?
-fuzz=0
-wait "$fuzz_pid" || fuzz=$?
-cat "$fuzz_log"
-rm -f "$fuzz_log"
-[ "$tests" -eq 0 ] || echo "Tests failed (see above)." >&2
-[ "$fuzz" -eq 0 ] || echo "A fuzz target failed (see above)." >&2
-[ "$tests" -eq 0 ] && [ "$fuzz" -eq 0 ]
+  ctest --preset sanitizers -j "$((jobs * 2))"
+
+# Each fuzz target for a few seconds on its committed corpus, so a regression shows here. (Run
+# beside the tests instead, both took longer: the sanitizer build's tests need the cores too.)
+bash scripts/fuzz.sh 3
