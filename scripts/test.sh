@@ -15,9 +15,9 @@ fi
 
 bash scripts/check-format.sh
 
-# The build as used, with warnings as errors: the programs, the benchmarks and the package; line
-# tables only (-g1, see CMakePresets.json), which compiles in about four fifths of the time full
-# debug information takes. The tests are built once, in the sanitizer build below.
+# The build as used, with warnings as errors: the programs, the benchmarks and the package,
+# without the line tables (see CMakePresets.json), which nothing here reads. The tests are built
+# once, in the sanitizer build below.
 jobs=$(nproc)
 bash scripts/configure.sh ci
 cmake --build --preset ci -j "$jobs"
