@@ -52,13 +52,6 @@ void startRecordsAfresh() {
     platform::LocalNow = &platform::systemLocalNow;
 }
 
-bool sameLink(const LinkChanged& a, const LinkChanged& b) {
-    return a.State == b.State && a.Seen == b.Seen && a.Reason == b.Reason &&
-           a.Restarts == b.Restarts && a.SentPerSecond == b.SentPerSecond &&
-           a.RepliesPerSecond == b.RepliesPerSecond && a.Open == b.Open && a.PortNo == b.PortNo &&
-           a.OpenedUs == b.OpenedUs;
-}
-
 }  // namespace
 
 Session::Session()
@@ -194,7 +187,7 @@ void Session::lookAtLink(bool now) {
     link.Open = c.Port && c.Port->present() && !c.Port->Gone;
     link.PortNo = c.OpenPortNo;
     link.OpenedUs = c.PortOpenedUs;
-    if (LinkTold && sameLink(*LinkTold, link))
+    if (LinkTold == link)
         return;
     LinkTold = link;
     queue(std::move(link));

@@ -33,6 +33,8 @@ struct LinkChanged {
     bool Open = false;      // a port is open
     int32_t PortNo = 0;     // the port number it was opened on
     uint64_t OpenedUs = 0;  // monotonic microseconds of that opening: a new one is a new device
+
+    bool operator==(const LinkChanged&) const = default;
 };
 
 // A measurement run began.
