@@ -113,10 +113,15 @@ void StartUp() {
     c.PortOpenedUs = platform::monotonicMicroseconds();
     c.LastReplyMs = platform::GetTickCount();
     c.ReplySeen = false;
-    callSlot(c.Window.WriteGridHeader);
     BuildDefaultTable(QuorinMetDevice);
     if (Settings.LoadDataSet != 0)
         LoadDataSetFile(QuorinMetDevice, Settings.DataSetFile);
+    ShowStartUp();
+}
+
+void ShowStartUp() {
+    CQuorinMetController& c = Controller;
+    callSlot(c.Window.WriteGridHeader);
     callSlot(c.Window.RedrawGrid, -1, -1);
     callSlot(c.Window.ChainPanels);
     c.PanelsInUse = kPanelCount;

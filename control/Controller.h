@@ -63,6 +63,10 @@ extern CQuorinMetController Controller;
 // Reopens the serial port, rebuilds the variable table (and loads the data set file when
 // LoadDataSet is set), refills the grid and the panels and moves the window.
 void StartUp();
+// What the start-up shows: the grid refilled, the panels chained (and chosen again at the next
+// cycle), the window moved and the selectors set. A window built after the start-up calls it to
+// catch up.
+void ShowStartUp();
 
 // One 20 ms cycle; at its end the session (control/Session.h) delivers its news.
 void Tick();

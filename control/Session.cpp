@@ -85,6 +85,10 @@ void Session::startUp() {
     StartUp();
 }
 
+void Session::showStartUp() {
+    ShowStartUp();
+}
+
 void Session::tick() {
     Tick();
 }

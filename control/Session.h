@@ -42,6 +42,8 @@ public:
 
     // The start-up: the port opened, the table built and the data set loaded.
     void startUp();
+    // For a window built after the start-up and its first cycles: shows what the start-up set.
+    void showStartUp();
     // One 20 ms cycle; its end delivers the news.
     void tick();
     // For a program about to exit: the safe stop of control/SafeStop.h, the cycle run until the

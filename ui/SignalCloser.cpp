@@ -39,22 +39,28 @@ void setHandlers(void (*handler)(int)) {
 
 }  // namespace
 
-SignalCloser::SignalCloser(QWidget* window) : Window(window) {
+SignalCloser::SignalCloser() {
     std::array<int, 2> ends{};
     if (pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     PipeRead = ends[0];
     PipeWrite = ends[1];
-    Notifier = new QSocketNotifier(PipeRead, QSocketNotifier::Read, this);
-    connect(Notifier, &QSocketNotifier::activated, this, &SignalCloser::closeWindow);
     setHandlers(onSignal);
     // A write into a pipe nobody reads fails where it is made; it does not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void SignalCloser::closeOnSignal(QWidget* window) {
+    Window = window;
+    if (PipeRead == -1 || Notifier != nullptr)
+        return;
+    Notifier = new QSocketNotifier(PipeRead, QSocketNotifier::Read, this);
+    connect(Notifier, &QSocketNotifier::activated, this, &SignalCloser::closeWindow);
+}
+
 SignalCloser::~SignalCloser() {
     sendErrorsToBoxes();
-    if (Notifier == nullptr)
+    if (PipeRead == -1)
         return;
     setHandlers(SIG_DFL);
     delete Notifier;

@@ -45,6 +45,12 @@ void reportInErrorBox(const std::string& message) {
 }  // namespace
 
 TForm1::TForm1(Session& session, QWidget* parent) : QWidget(parent), Core(session) {
+    // The link starts before the window is built, so the instrument hears from the program as
+    // soon as its port is open; the window catches up with what the start-up set once it stands.
+    Core.commands().ReportError = reportInErrorBox;
+    Core.startUp();
+    showingErrors([this] { Core.tick(); })();
+
     setObjectName("Form1");
     setWindowTitle(QString::fromStdString(titleWithProfile("QuorinMet")));
     setFont(windowsFont("Arial", kFormPixels));
@@ -70,10 +76,8 @@ TForm1::TForm1(Session& session, QWidget* parent) : QWidget(parent), Core(sessio
             showingErrors([this] { openTrafficMonitor(); }));
 
     fillWindowSlots();
-    Core.commands().ReportError = reportInErrorBox;
     NewsSubscription = Core.subscribe([this](const SessionEvent& event) { takeNews(event); });
-
-    Core.startUp();
+    Core.showStartUp();
     ShowSettings();
     Config->showFlags();
     About->loadAboutText();

@@ -74,8 +74,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", settingsInUse.c_str());
         log.started(QUORINMET_VERSION);
 
+        SignalCloser closer;
         TForm1 window(session);
-        const SignalCloser closer(&window);
+        closer.closeOnSignal(&window);
         window.show();
         if (!settingsInUse.empty())
             showErrorBox(QString::fromLocal8Bit(settingsInUse.c_str()));

@@ -119,12 +119,15 @@ protected:
 class SignalCloseTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalCloseTest, SignalClosesTheWindowFromTheEventLoop) {
+    // The window is built after the handlers are in place and after the signal came.
+    SignalCloser closer;
+    ASSERT_EQ(std::raise(GetParam()), 0);
     ClosingWindow window;
     window.show();
-    const SignalCloser closer(&window);
-
-    ASSERT_EQ(std::raise(GetParam()), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.Closes, 0) << "the handler itself must not touch the window";
+
+    closer.closeOnSignal(&window);
     // The handler has written the pipe already; each pass polls it without waiting.
     for (int pass = 0; pass < 10 && window.Closes == 0; ++pass)
         QCoreApplication::processEvents();
@@ -150,7 +153,8 @@ TEST_F(ApplicationTest, SignalCloseWithAnErrorPrintsItAndFails) {
     RefusingWindow window;
     window.show();
     {
-        const SignalCloser closer(&window);
+        SignalCloser closer;
+        closer.closeOnSignal(&window);
         testing::internal::CaptureStderr();
         ASSERT_EQ(std::raise(SIGTERM), 0);
         for (int pass = 0; pass < 10 && window.isVisible(); ++pass)

@@ -196,6 +196,22 @@ TEST_F(MainWindowTest, StartupBindsTheCheckBoxesFromTheSettings) {
     EXPECT_EQ(Form->ComboBox3->currentIndex(), 3);
 }
 
+// The port opens and the first query leaves while the window is being built, not a timer period
+// after it is shown; the window then shows what the start-up set (the tests above).
+class WindowStartTest : public UiFixture {};
+
+TEST_F(WindowStartTest, TheInstrumentIsAskedBeforeTheWindowsTimerRuns) {
+    const linktest::PtyDevice instrument;
+    const linktest::PortLink link(instrument.SlavePath);
+    Settings.ComPortNo = link.PortNo;
+
+    TForm1 form(testSession());
+    form.Timer1->stop();
+
+    EXPECT_EQ(instrument.receive(5), "HVCon");
+    EXPECT_EQ(form.DataSet->StringGrid1->rowCount(), 34);
+}
+
 TEST_F(MainWindowTest, AboutPageShowsTheRtfFileOfTheCurrentFolder) {
     EXPECT_TRUE(Form->About->RichEdit1->toPlainText().isEmpty());
     QTemporaryDir folder;
