@@ -55,7 +55,7 @@ TEST_F(SilentDuringRun, TheRunEndsAsSilentWithItsSamplesAndRaisesNothingIntoTheS
     EXPECT_EQ(Told[0].Samples, samples);
     ASSERT_EQ(Told[0].Files.size(), 3u)
         << "the record file, the table of the run's start and the figures of its samples";
-    EXPECT_EQ(readResultFile(Told[0].Files[0]).size(), static_cast<size_t>(samples) + 1);
+    EXPECT_EQ(readResultTable(Told[0].Files[0]).size(), static_cast<size_t>(samples) + 1);
     EXPECT_NE(Told[0].Text.find("the instrument is silent"), std::string::npos) << Told[0].Text;
 
     ASSERT_TRUE(runUntil([] { return !SafeStop.Following; }, kSafeStopLimitMs + kTickInterval));

@@ -55,7 +55,7 @@ TEST_P(UnpluggedDuringRun, PortIsReopenedAndTheRunEndsWithItsRecordFile) {
     EXPECT_GT(StartUps, startUps) << "the watchdog restarted the link";
     EXPECT_EQ(Variables.Progress.Value, 0.0f);
     ASSERT_EQ(Settings.RecordFile, "record_0001.dat");
-    const Table table = readResultFile(Folder.file("record_0001.dat"));
+    const Table table = readResultTable(Folder.file("record_0001.dat"));
     ASSERT_EQ(table.size(), static_cast<size_t>(samples) + 1) << "header and the samples so far";
     EXPECT_EQ(table.front().size(), 34u);
     EXPECT_NE(readBytes(Folder.file("quorinmet.ini")).find("ComPortNo="), std::string::npos)

@@ -39,7 +39,7 @@ TEST_F(CommandsRun, CurrentVoltageRunWritesARecordFile) {
 
     ASSERT_TRUE(runUntilIdle(30000));
 
-    const Table table = readResultFile(Folder.file(Settings.RecordFile));
+    const Table table = readResultTable(Folder.file(Settings.RecordFile));
     ASSERT_EQ(table.size(), 5u) << "header and the samples at 2.5, 5, 7.5 and 10 mA";
     const size_t iset = columnOf(table, "ISet");
     const size_t isense = columnOf(table, "ISense");

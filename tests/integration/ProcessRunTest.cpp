@@ -37,7 +37,7 @@ TEST_F(ProcessRun, CurrentVoltageRunWritesARecordFile) {
     QuorinMetDevice.HighState = 96;
     ASSERT_TRUE(runUntilIdle(30000));
     ASSERT_EQ(Settings.RecordFile, "record_0001.dat");
-    const Table table = readResultFile(Folder.file("record_0001.dat"));
+    const Table table = readResultTable(Folder.file("record_0001.dat"));
     ASSERT_EQ(table.size(), 5u) << "header and the samples at 2.5, 5, 7.5 and 10 mA";
     EXPECT_EQ(table.front().size(), 34u);
     const size_t iset = columnOf(table, "ISet");
@@ -58,7 +58,7 @@ TEST_F(ProcessRun, TransientRunWritesOneHundredRowsOfRisingTime) {
     QuorinMetDevice.HighState = 112;
     ASSERT_TRUE(runUntilIdle(30000));
     ASSERT_EQ(Settings.TransientFile, "trans_0001.dat");
-    const Table table = readResultFile(Folder.file("trans_0001.dat"));
+    const Table table = readResultTable(Folder.file("trans_0001.dat"));
     ASSERT_EQ(table.size(), 101u);
     const std::vector<std::string> header = {"ISense", "VSense", "IAc",   "VAc",
                                              "RDc",    "RAc",    "PLoad", "Time"};

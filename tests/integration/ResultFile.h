@@ -12,7 +12,7 @@
 using Table = std::vector<std::vector<std::string>>;
 
 // A result file as rows of fields; every field ends with a tab and every line with CR LF.
-inline Table readResultFile(const std::string& path) {
+inline Table readResultTable(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();

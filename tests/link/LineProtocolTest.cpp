@@ -6,10 +6,9 @@
 
 #include "link/LineProtocol.h"
 #include "model/QuorinMetDataItem.h"
+#include "tests/link/PreviousRaw.h"
 
 namespace {
-
-constexpr int32_t kPreviousRaw = 99;
 
 CQuorinMetDataItem variable(const std::string& name, int32_t decWeight, float value) {
     CQuorinMetDataItem item;

@@ -18,11 +18,11 @@
 #include "model/VariableTable.h"
 #include "platform/CNumeric.h"
 #include "records/QuorinMetDevice.h"
+#include "tests/link/PreviousRaw.h"
 
 namespace {
 
 constexpr int32_t kNoPriority = 0;
-constexpr int32_t kPreviousRaw = 99;
 
 void feed(CQuorinMetDevice& device, std::string_view bytes) {
     for (const char c : bytes)

@@ -27,7 +27,6 @@ using platform::FileFault;
 using platform::FileLinks;
 using platform::openOutsideFile;
 
-constexpr std::chrono::milliseconds kHangLimit{5000};
 constexpr uid_t kNobody = 65534;
 
 // What a test folder holds besides the regular file "file" (content "abc").

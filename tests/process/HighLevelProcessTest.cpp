@@ -8,9 +8,6 @@
 namespace processtest {
 namespace {
 
-constexpr int kMaxCycles = 200000;
-constexpr int kAllReplies = 8;
-
 class HighLevelTest : public ProcessFixture {
 protected:
     CQuorinMetDevice& d = QuorinMetDevice;

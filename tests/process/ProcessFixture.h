@@ -28,6 +28,10 @@ inline uint32_t fakeTickCount() {
 
 // The controller's cycle period, ms.
 constexpr uint32_t kCycle = 20;
+// More cycles than any run of the tests takes; a loop that reaches it has hung.
+constexpr int kMaxCycles = 200000;
+// Replies that answer every message a cycle can send.
+constexpr int kAllReplies = 8;
 
 class ProcessFixture : public ::testing::Test {
 protected:

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kHangLimit{5000};
-
 TEST(ResultFileReader, ReadsBackWhatTheWriterWrites) {
     TempFolder folder;
     QuorinMetDevice = CQuorinMetDevice{};

@@ -13,9 +13,6 @@
 namespace processtest {
 namespace {
 
-constexpr int kMaxCycles = 200000;
-constexpr int kAllReplies = 8;
-
 struct SeenRun {
     RunEventType Type;
     RunKind Run;

@@ -11,12 +11,12 @@
 
 #include "../platform/ChildProcess.h"
 #include "../platform/TempFolder.h"
+#include "tests/smoke/ExitLimit.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kExitLimit = 20s;
 constexpr auto kPollInterval = 20ms;
 // A port number no simulator links, so the watchdog restarts the link every 2 s and writes the
 // settings each time.

@@ -15,6 +15,7 @@
 #include "../platform/ChildProcess.h"
 #include "../platform/TempFolder.h"
 #include "platform/IniFile.h"
+#include "tests/smoke/ExitLimit.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 5s;
 // The window's start under the sanitizers on a busy machine takes a few seconds.
 constexpr auto kWireLimit = 60s;
-constexpr auto kExitLimit = 20s;
 constexpr auto kTraceCheckInterval = 20ms;
 constexpr const char* kPortNo = "7";
 

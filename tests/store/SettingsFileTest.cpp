@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsNameTest,
 TEST(SettingsFileAtStart, OpensTheFileNextToTheExecutable) {
     OpenSettingsFile();
     ASSERT_TRUE(QuorinMetVars.IniFile);
-    EXPECT_EQ(QuorinMetVars.Section, "test_store_settings");
-    EXPECT_EQ(QuorinMetVars.IniFile->Path, platform::executableDir() + "test_store_settings.ini");
+    EXPECT_EQ(QuorinMetVars.Section, "test_store");
+    EXPECT_EQ(QuorinMetVars.IniFile->Path, platform::executableDir() + "test_store.ini");
 }
 
 struct StrictCase {

@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+// Long enough for a loaded machine under the sanitizers; a blocking call never returns at all.
+constexpr std::chrono::milliseconds kHangLimit{5000};
+
 class HangWatchdog {
 public:
     // Watches from now on; what names the call in the message.

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kHangLimit{5000};
-
 QByteArray firstBytes(const QString& path, int count) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

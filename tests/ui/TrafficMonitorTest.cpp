@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kHangLimit{5000};
-
 class TrafficMonitorTest : public UiFixture {
 protected:
     void SetUp() override {
