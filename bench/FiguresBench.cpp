@@ -56,7 +56,7 @@ BENCHMARK(BM_FiguresOfCvRun400Points)->Unit(benchmark::kMillisecond);
 
 void BM_FiguresOfTransient100Points(benchmark::State& state) {
     const ResultTable table = transientRun();
-    const HeaterConstants constants{kRAmb, kAlpha, kTempAmb};
+    const HeaterConstants constants{kRAmb, kAlpha, kTempAmb, {}};
     for (auto _ : state)
         benchmark::DoNotOptimize(transientFigures(table, constants));
 }

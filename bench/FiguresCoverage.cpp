@@ -1,6 +1,7 @@
-// How often the figures' stated uncertainties cover the simulated heater's true parameters:
-// 100 seeded ambient, C-V and transient runs through the real link, with the simulator's
-// default heater and noise, on the fake clock. Slow; run by scripts/perf/figures-coverage.sh.
+// How often the figures' expanded (95 %) uncertainties cover the simulated heater's true
+// parameters: 100 seeded ambient, C-V and transient runs through the real link, with the
+// simulator's default heater and noise, on the fake clock. Slow; run by
+// scripts/perf/figures-coverage.sh.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,22 +18,26 @@ constexpr int kSeeds = 100;
 struct Coverage {
     const char* Key;
     double Truth;
-    int WithinOne = 0;  // within one standard uncertainty
-    int WithinTwo = 0;  // within two (the 95 % interval of a normal error)
+    int WithinOne = 0;       // within one standard uncertainty
+    int WithinExpanded = 0;  // within the expanded uncertainty (95 %)
     int Missing = 0;
     double LargestError = 0;  // in standard uncertainties
+    double ErrorSum = 0;      // of the signed errors in standard uncertainties: the bias
+    double RelativeErrorSum = 0;
 
     void count(const HeaterFigures& figures) {
         const Figure* figure = figures.find(Key);
         if (figure == nullptr || !figure->Value || !figure->Uncertainty ||
-            !(*figure->Uncertainty > 0)) {
+            !(*figure->Uncertainty > 0) || !figure->Expanded) {
             ++Missing;
             return;
         }
-        const double error = std::abs(*figure->Value - Truth) / *figure->Uncertainty;
-        WithinOne += error <= 1 ? 1 : 0;
-        WithinTwo += error <= 2 ? 1 : 0;
-        LargestError = std::max(LargestError, error);
+        const double error = *figure->Value - Truth;
+        WithinOne += std::abs(error) <= *figure->Uncertainty ? 1 : 0;
+        WithinExpanded += std::abs(error) <= *figure->Expanded ? 1 : 0;
+        LargestError = std::max(LargestError, std::abs(error) / *figure->Uncertainty);
+        ErrorSum += error / *figure->Uncertainty;
+        RelativeErrorSum += error / Truth;
     }
 };
 
@@ -80,12 +85,14 @@ TEST_F(FiguresCoverage, StatedUncertaintiesCoverTheTruth) {
         for (Coverage& c : coverage)
             c.count(std::string(c.Key) == "ThermalTimeConstant" ? transient : cv);
     }
-    std::printf("%-24s %8s %8s %8s %12s\n", "figure", "<= 1 u", "<= 2 u", "no figure",
-                "largest |e|/u");
+    std::printf("%-24s %7s %7s %9s %13s %9s %12s\n", "figure", "<= 1 u", "<= U95", "no figure",
+                "largest |e|/u", "mean e/u", "mean e/truth");
     for (const Coverage& c : coverage) {
-        std::printf("%-24s %7d%% %7d%% %8d %12.2f\n", c.Key, c.WithinOne, c.WithinTwo, c.Missing,
-                    c.LargestError);
-        EXPECT_GE(c.WithinTwo, 95) << c.Key << ": the 95 % interval (two standard uncertainties)";
+        const double counted = std::max(1, kSeeds - c.Missing);
+        std::printf("%-24s %6d%% %6d%% %9d %13.2f %9.2f %12.1e\n", c.Key, c.WithinOne,
+                    c.WithinExpanded, c.Missing, c.LargestError, c.ErrorSum / counted,
+                    c.RelativeErrorSum / counted);
+        EXPECT_GE(c.WithinExpanded, 95) << c.Key << ": the expanded uncertainty covers 95 %";
     }
 }
 

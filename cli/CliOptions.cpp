@@ -117,6 +117,9 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
     figures->add_option("FILE", options.Arguments, "result files (.dat)")->required();
     addWorkingTemperature(*figures, options);
     figures->add_flag("--json", options.Json, "print the figures as one JSON object");
+    figures->add_flag("--write", options.WriteFiguresFiles,
+                      "write the figures file (.json) beside each result file, as a run does; "
+                      "only a figures file of ours is replaced");
     figures->callback([&options] { options.Command = CliCommand::Figures; });
 
     try {

@@ -20,6 +20,8 @@ struct CliOptions {
     // Folder the result files go to; empty: the working folder.
     std::string OutDir;
     bool Json = false;
+    // figures: write the figures file beside each result file.
+    bool WriteFiguresFiles = false;
     // cv and figures: what the operator chose about the figures (the working temperature).
     FigureOptions Figures;
     // get: variable names; set: NAME=VALUE assignments; figures: result files.

@@ -8,32 +8,47 @@
 #include "figures/ResultFileFigures.h"
 #include "platform/ExecutablePath.h"
 
-ExitCode showFigures(const std::vector<std::string>& files, const FigureOptions& options,
-                     bool json) {
+ExitCode showFigures(const std::vector<std::string>& files, const FigureOptions& options, bool json,
+                     bool write) {
     ExitCode code = kExitDone;
     std::string results;
     for (const std::string& file : files) {
         const std::string path = platform::fullPath(file);
-        const ResultFileFigures computed = figuresOfResultFile(file, options);
+        ResultFileFigures computed = figuresOfResultFile(file, options);
         if (!computed.Problem.empty())
             reportError(computed.Problem);
         if (!computed.Figures)
             code = kExitFileError;
+        std::string written;
+        if (write && computed.Figures) {
+            std::string problem;
+            written = writeFiguresFile(*computed.Figures, file,
+                                       runCommandName(computed.Figures->Run), problem);
+            if (!problem.empty()) {
+                reportError(problem);
+                computed.Problem += (computed.Problem.empty() ? "" : " ") + problem;
+                code = kExitFileError;
+            }
+        }
         if (!json) {
             if (computed.Figures) {
                 printLine(path);
                 for (const Figure& figure : computed.Figures->Items)
                     printLine("  " + figureText(figure));
+                if (!written.empty())
+                    printLine("  figures file: " + written);
             }
             continue;
         }
-        results += (results.empty() ? "{" : ", {") + std::string("\"file\": ") + jsonString(path) +
-                   ", \"run\": " +
-                   (computed.Figures ? jsonString(runCommandName(computed.Figures->Run))
-                                     : std::string("null")) +
-                   ", \"problem\": " + jsonString(computed.Problem) + ", \"figures\": " +
-                   (computed.Figures ? figuresObjectText(*computed.Figures) : std::string("{}")) +
-                   "}";
+        results +=
+            (results.empty() ? "{" : ", {") + std::string("\"file\": ") + jsonString(path) +
+            ", \"run\": " +
+            (computed.Figures ? jsonString(runCommandName(computed.Figures->Run))
+                              : std::string("null")) +
+            ", \"problem\": " + jsonString(computed.Problem) + ", \"figures\": " +
+            (computed.Figures ? figuresObjectText(*computed.Figures) : std::string("{}")) +
+            ", \"figures_file\": " + (written.empty() ? std::string("null") : jsonString(written)) +
+            "}";
     }
     if (json)
         printJsonObject("{\"results\": [" + results +

@@ -100,7 +100,8 @@ ExitCode runParsed(CliOptions& options) {
     platform::ignoreFileSizeSignal();
     // Figures of files written before need neither the settings nor the instrument.
     if (options.Command == CliCommand::Figures)
-        return showFigures(options.Arguments, options.Figures, options.Json);
+        return showFigures(options.Arguments, options.Figures, options.Json,
+                           options.WriteFiguresFiles);
     // Every folder the program names is the profile's from here on.
     platform::ProfileName = options.Profile;
     ProgramLog log("quorinmet-cli", options.LogLevel);

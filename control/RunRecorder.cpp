@@ -43,7 +43,8 @@ ResultTable recordedTable(int32_t selection) {
 
 // The heater constants as the run used them.
 HeaterConstants runConstants() {
-    return {Variables.RAmb.Value, Variables.Alpha.Value, Variables.TempAmb.Value};
+    return {Variables.RAmb.Value, Variables.Alpha.Value, Variables.TempAmb.Value,
+            Variables.ISetMin.Value};
 }
 
 std::string joined(const std::string& first, const std::string& second) {

@@ -17,6 +17,14 @@ constexpr double kSignificance = 3.0;
 // term and its uncertainty are rounding, and their ratio means nothing.
 constexpr double kRoundingShare = 1e-20;
 
+// The uncertainty of RAmb, which the temperature rule divides by and no fit of the C-V rows sees:
+// RAmb is one reading of the resistance these rows hold (at the ambient current, and through the
+// same source), so its standard uncertainty is the scatter of one row about the resistance line.
+struct AmbientReading {
+    double Uncertainty = 0;  // Ohm
+    size_t Freedom = 0;      // degrees of freedom of that scatter
+};
+
 struct CvSamples {
     std::vector<double> Power;        // mW
     std::vector<double> Resistance;   // Ohm
@@ -94,6 +102,11 @@ CvSamples samplesOf(const ResultTable& table, const HeaterConstants& constants) 
     return samples;
 }
 
+// A standard uncertainty with RAmb's added: sensitivity is the figure's change per Ohm of RAmb.
+double withAmbient(double fitted, double sensitivity, const AmbientReading& ambient) {
+    return std::hypot(fitted, sensitivity * ambient.Uncertainty);
+}
+
 // The sum of squares about the mean.
 double spreadOf(const std::vector<double>& values) {
     double mean = 0;
@@ -138,6 +151,7 @@ std::optional<std::pair<double, double>> powerAt(const FitResult& fit, double ta
 }
 
 void addTemperatureFigures(HeaterFigures& figures, const CvSamples& s,
+                           const HeaterConstants& constants, const AmbientReading& ambient,
                            const FigureOptions& options) {
     const int n = static_cast<int>(s.Power.size());
     const std::string& noTemperature = !s.Missing.empty() ? s.Missing : s.NoTemperature;
@@ -153,10 +167,19 @@ void addTemperatureFigures(HeaterFigures& figures, const CvSamples& s,
             missingFigure("HighestTemperature", "highest temperature", "\u00b0C", noTemperature));
         return;
     }
+    // The temperature rule's RAmb scales every temperature rise: a temperature moves by
+    // -(T - TempAmb + 1000/Alpha) / RAmb, a slope by -slope / RAmb, per Ohm of RAmb.
+    const double rAmb = *constants.RAmb;
+    const auto temperatureSensitivity = [&](double temperature) {
+        return -(temperature - *constants.TempAmb + 1000.0 / *constants.Alpha) / rAmb;
+    };
     const std::optional<FitResult> line = fitPolynomial(s.Power, s.Temperature, 1);
+    const size_t lineFreedom = line ? std::min(line->freedom(), ambient.Freedom) : 0;
     if (line)
-        figures.Items.push_back(valueFigure("ThermalResistance", "thermal resistance", "K/mW",
-                                            line->Parameters[1], line->uncertainty(1), n));
+        figures.Items.push_back(withCoverage(
+            valueFigure("ThermalResistance", "thermal resistance", "K/mW", line->Parameters[1],
+                        withAmbient(line->uncertainty(1), -line->Parameters[1] / rAmb, ambient), n),
+            lineFreedom));
     else
         figures.Items.push_back(missingFigure("ThermalResistance", "thermal resistance", "K/mW",
                                               "the straight line could not be fitted"));
@@ -172,8 +195,11 @@ void addTemperatureFigures(HeaterFigures& figures, const CvSamples& s,
     } else if (std::abs(curve->Parameters[2]) > kSignificance * curve->uncertainty(2) &&
                curve->uncertainty(2) > 0) {
         curved = true;
-        figures.Items.push_back(valueFigure("QuadraticTerm", "quadratic term", "K/mW\u00b2",
-                                            curve->Parameters[2], curve->uncertainty(2), n));
+        figures.Items.push_back(withCoverage(
+            valueFigure("QuadraticTerm", "quadratic term", "K/mW\u00b2", curve->Parameters[2],
+                        withAmbient(curve->uncertainty(2), -curve->Parameters[2] / rAmb, ambient),
+                        n),
+            std::min(curve->freedom(), ambient.Freedom)));
     } else {
         figures.Items.push_back(missingFigure(
             "QuadraticTerm", "quadratic term", "K/mW\u00b2",
@@ -195,16 +221,24 @@ void addTemperatureFigures(HeaterFigures& figures, const CvSamples& s,
                                      ? "interpolated"
                                      : "extrapolated beyond the measured " + degreesText(*coolest) +
                                            " to " + degreesText(*hottest);
-        figures.Items.push_back(valueFigure("PowerAtWorkingTemperature", workingTitle, "mW",
-                                            power->first, power->second, n, note));
+        const std::vector<double>& c = used->Parameters;
+        const double slope = c[1] + (curved ? 2.0 * c[2] * power->first : 0.0);
+        const double uncertainty =
+            withAmbient(power->second, -temperatureSensitivity(target) / slope, ambient);
+        figures.Items.push_back(withCoverage(valueFigure("PowerAtWorkingTemperature", workingTitle,
+                                                         "mW", power->first, uncertainty, n, note),
+                                             std::min(used->freedom(), ambient.Freedom)));
     }
 
     // The scatter of one temperature about the line is the uncertainty of any one of them.
     std::optional<double> scatter;
     if (line && line->freedom() > 0)
-        scatter = std::sqrt(line->ResidualSumOfSquares / static_cast<double>(line->freedom()));
-    figures.Items.push_back(
-        valueFigure("HighestTemperature", "highest temperature", "\u00b0C", *hottest, scatter, n));
+        scatter = withAmbient(
+            std::sqrt(line->ResidualSumOfSquares / static_cast<double>(line->freedom())),
+            temperatureSensitivity(*hottest), ambient);
+    figures.Items.push_back(withCoverage(
+        valueFigure("HighestTemperature", "highest temperature", "\u00b0C", *hottest, scatter, n),
+        lineFreedom));
 }
 
 }  // namespace
@@ -222,18 +256,25 @@ HeaterFigures currentVoltageFigures(const ResultTable& table, const HeaterConsta
     const std::optional<FitResult> line =
         s.Missing.empty() ? fitPolynomial(s.Power, s.Resistance, 1) : std::nullopt;
     const std::string noLine = !s.Missing.empty() ? s.Missing : "the line could not be fitted";
+    AmbientReading ambient;
     if (line) {
-        figures.Items.push_back(valueFigure("ResistanceAtZeroPower", "resistance at zero power",
-                                            "Ohm", line->Parameters[0], line->uncertainty(0), n));
-        figures.Items.push_back(valueFigure("ResistanceSlope", "resistance rise with power",
-                                            "Ohm/mW", line->Parameters[1], line->uncertainty(1),
-                                            n));
+        figures.Items.push_back(
+            withCoverage(valueFigure("ResistanceAtZeroPower", "resistance at zero power", "Ohm",
+                                     line->Parameters[0], line->uncertainty(0), n),
+                         line->freedom()));
+        figures.Items.push_back(
+            withCoverage(valueFigure("ResistanceSlope", "resistance rise with power", "Ohm/mW",
+                                     line->Parameters[1], line->uncertainty(1), n),
+                         line->freedom()));
+        ambient.Freedom = line->freedom();
+        ambient.Uncertainty =
+            std::sqrt(line->ResidualSumOfSquares / static_cast<double>(ambient.Freedom));
     } else {
         figures.Items.push_back(
             missingFigure("ResistanceAtZeroPower", "resistance at zero power", "Ohm", noLine));
         figures.Items.push_back(
             missingFigure("ResistanceSlope", "resistance rise with power", "Ohm/mW", noLine));
     }
-    addTemperatureFigures(figures, s, options);
+    addTemperatureFigures(figures, s, constants, ambient, options);
     return figures;
 }

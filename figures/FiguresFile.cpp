@@ -1,10 +1,13 @@
 // The figures file and the figures' JSON, written with nlohmann-json.
 #include "figures/FiguresFile.h"
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/AtomicFile.h"
 #include "platform/ExecutablePath.h"
+#include "platform/RegularFile.h"
 #include "process/DataFile.h"
 
 namespace {
@@ -17,6 +20,10 @@ nlohmann::ordered_json figuresObject(const HeaterFigures& figures) {
         entry["value"] = figure.Value ? nlohmann::ordered_json(*figure.Value) : nullptr;
         entry["uncertainty"] =
             figure.Uncertainty ? nlohmann::ordered_json(*figure.Uncertainty) : nullptr;
+        entry["expanded_uncertainty"] =
+            figure.Expanded ? nlohmann::ordered_json(*figure.Expanded) : nullptr;
+        entry["coverage_factor"] =
+            figure.Expanded ? nlohmann::ordered_json(figure.CoverageFactor) : nullptr;
         entry["unit"] = figure.Unit;
         entry["points"] = figure.Points;
         if (figure.Value)
@@ -33,6 +40,44 @@ std::string dumped(const nlohmann::ordered_json& json, int indent) {
     return json.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The result file's name without its folder.
+std::string baseName(const std::string& path) {
+    return path.substr(platform::directoryPart(path).size());
+}
+
+// Largest figures file read back to tell whether it is ours.
+constexpr size_t kMaxFiguresFileBytes = 1 << 20;
+
+// A regular file at path that this program wrote as the figures of that result file.
+bool isOurFiguresFile(const std::string& path, const std::string& resultFile) {
+    std::string bytes;
+    if (platform::readRegularFile(path, kMaxFiguresFileBytes, bytes) != platform::FileRead::Read)
+        return false;
+    const nlohmann::json file = nlohmann::json::parse(bytes, nullptr, false);
+    return file.is_object() && file.value("program", "") == "QuorinMet" &&
+           file.value("result_file", "") == baseName(resultFile);
+}
+
+// Why what stands at path stays: empty when nothing does, when mayWriteBesideResult allows it
+// or when it is this result file's figures file of ours; never a folder, FIFO or link.
+std::string whyItStays(const std::string& path, const std::string& resultFile) {
+    struct stat info {};
+    if (mayWriteBesideResult(path))
+        return {};
+    if (lstat(path.c_str(), &info) != 0)
+        return {};
+    if (S_ISLNK(info.st_mode))
+        return "exists as a link (never followed)";
+    if (S_ISDIR(info.st_mode))
+        return "exists as a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "exists as a FIFO";
+    if (!S_ISREG(info.st_mode))
+        return "exists as a device or socket";
+    return isOurFiguresFile(path, resultFile) ? std::string()
+                                              : "exists and is not the figures of this result file";
+}
+
 }  // namespace
 
 std::string figuresObjectText(const HeaterFigures& figures) {
@@ -44,7 +89,7 @@ std::string figuresFileText(const HeaterFigures& figures, const std::string& res
     nlohmann::ordered_json file;
     file["program"] = "QuorinMet";
     file["version"] = QUORINMET_VERSION;
-    file["result_file"] = resultFile.substr(platform::directoryPart(resultFile).size());
+    file["result_file"] = baseName(resultFile);
     file["run"] = runName;
     file["model"] = figures.Model;
     file["figures"] = figuresObject(figures);
@@ -58,8 +103,8 @@ std::string writeFiguresFile(const HeaterFigures& figures, const std::string& re
     if (platform::directoryPart(path).empty())
         path = "./" + path;
     const std::string shown = platform::fullPath(path);
-    if (!mayWriteBesideResult(path)) {
-        problem = shown + " exists: the run's figures were not saved beside its result file.";
+    if (const std::string why = whyItStays(path, resultFile); !why.empty()) {
+        problem = shown + " " + why + ": the figures were not saved beside the result file.";
         return {};
     }
     if (const platform::FileFailure failure =

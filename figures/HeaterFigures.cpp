@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "figures/LeastSquares.h"
 #include "platform/CNumeric.h"
 
 namespace {
@@ -51,6 +52,15 @@ Figure valueFigure(std::string key, std::string title, std::string unit, double 
     return figure;
 }
 
+Figure withCoverage(Figure figure, size_t freedom) {
+    const std::optional<double> factor = coverageFactor95(freedom);
+    if (!figure.Uncertainty || !factor || !std::isfinite(*factor * *figure.Uncertainty))
+        return figure;
+    figure.CoverageFactor = *factor;
+    figure.Expanded = *factor * *figure.Uncertainty;
+    return figure;
+}
+
 Figure missingFigure(std::string key, std::string title, std::string unit, const std::string& why) {
     Figure figure;
     figure.Reason = "no " + title + ": " + why;
@@ -63,18 +73,24 @@ Figure missingFigure(std::string key, std::string title, std::string unit, const
 std::string figureText(const Figure& figure) {
     if (!figure.Value)
         return figure.Reason;
-    const int decimals = figure.Uncertainty ? decimalsFor(*figure.Uncertainty) : -1;
+    // The interval shown is the expanded one where there is one; the standard uncertainty follows.
+    const std::optional<double> shown = figure.Expanded ? figure.Expanded : figure.Uncertainty;
+    const int decimals = shown ? decimalsFor(*shown) : -1;
     std::string text = figure.Title + ": " + number(*figure.Value, decimals);
-    if (figure.Uncertainty)
-        text += " \u00b1 " + number(*figure.Uncertainty, decimals);
+    if (shown)
+        text += " \u00b1 " + number(*shown, decimals);
     if (!figure.Unit.empty())
         text += " " + figure.Unit;
     std::string details;
+    const auto add = [&details](const std::string& detail) {
+        details += (details.empty() ? "" : ", ") + detail;
+    };
+    if (figure.Expanded && figure.Uncertainty)
+        add("95 %, u = " + number(*figure.Uncertainty, decimalsFor(*figure.Uncertainty)));
     if (!figure.Note.empty())
-        details = figure.Note;
+        add(figure.Note);
     if (figure.Points > 0)
-        details += (details.empty() ? "" : ", ") + std::to_string(figure.Points) +
-                   (figure.Points == 1 ? " point" : " points");
+        add(std::to_string(figure.Points) + (figure.Points == 1 ? " point" : " points"));
     return details.empty() ? text : text + " (" + details + ")";
 }
 

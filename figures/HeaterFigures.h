@@ -1,6 +1,8 @@
-// The heater figures of one run: each value with its standard uncertainty, or why there is none.
+// The heater figures of one run: each value with its standard and its expanded (95 %) uncertainty,
+// or why there is none.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +16,15 @@ struct Figure {
     std::string Unit;   // "K/mW", "s", "Ohm"; empty for a pure number
     // Set when there is a figure; otherwise Reason says why not.
     std::optional<double> Value;
-    // Standard uncertainty from the fit, in Unit; none where no fit gives one (a value as used).
+    // Standard uncertainty from the fit and the inputs it used (RAmb's reading), in Unit; none
+    // where no fit gives one (a value as used).
     std::optional<double> Uncertainty;
+    // Expanded uncertainty in Unit: value ± Expanded holds the true value in 95 % of runs. Set
+    // with the standard uncertainty (withCoverage).
+    std::optional<double> Expanded;
+    // Expanded / Uncertainty: Student's t at 95 % for the degrees of freedom of the scatter the
+    // standard uncertainty was estimated from.
+    double CoverageFactor = 0;
     int Points = 0;      // samples the figure was computed from
     std::string Note;    // what qualifies it ("at 300 °C, extrapolated"); may be empty
     std::string Reason;  // why there is no figure, a whole sentence ("no time constant: ...")
@@ -39,10 +48,14 @@ struct FigureOptions {
 // A figure with its value.
 Figure valueFigure(std::string key, std::string title, std::string unit, double value,
                    std::optional<double> uncertainty, int points, std::string note = {});
+// The figure with its expanded uncertainty at 95 %, its standard uncertainty estimated from a
+// scatter with that many degrees of freedom; unchanged without a standard uncertainty.
+Figure withCoverage(Figure figure, size_t freedom);
 // No figure, with the reason; the sentence reads "no <title>: <why>".
 Figure missingFigure(std::string key, std::string title, std::string unit, const std::string& why);
 
-// "thermal resistance: 0.04002 ± 0.00003 K/mW (12 points)" or the reason; never "nan" or "inf".
+// "thermal resistance: 0.04002 ± 0.00007 K/mW (95 %, u = 0.000031, 12 points)": the expanded
+// uncertainty, then the standard one; or the reason; never "nan" or "inf".
 std::string figureText(const Figure& figure);
 // One line per figure, each ending with a line end.
 std::string figuresText(const HeaterFigures& figures);

@@ -197,6 +197,12 @@ std::optional<FitResult> fitStepResponse(const std::vector<double>& t, const std
     return fit;
 }
 
+std::optional<double> coverageFactor95(size_t freedom) {
+    if (freedom == 0)
+        return std::nullopt;
+    return gsl_cdf_tdist_Pinv(0.975, static_cast<double>(freedom));
+}
+
 double chanceOfBetterFit(double simpler, double richer, size_t extraParameters,
                          size_t richerFreedom) {
     if (richerFreedom == 0 || !(simpler > richer))

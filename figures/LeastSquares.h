@@ -33,6 +33,11 @@ std::optional<FitResult> fitStepResponse(const std::vector<double>& t, const std
 // The value of that step response at t.
 double stepResponse(const std::vector<double>& parameters, double t);
 
+// The coverage factor of a 95 % interval for a standard uncertainty estimated from a scatter with
+// that many degrees of freedom: the two-sided 95 % point of Student's t (12.7 for one, 3.18 for
+// three, 1.98 for a hundred); none for no degree of freedom.
+std::optional<double> coverageFactor95(size_t freedom);
+
 // The probability that a model with extraParameters more parameters lowers the residual sum of
 // squares from simpler to richer by chance (an F test); small means the richer model fits
 // significantly better.

@@ -20,7 +20,8 @@ ResultFileFigures figuresOfResultFile(const std::string& path, const FigureOptio
     }
     const std::string snapshot = snapshotFileFor(path);
     const HeaterConstants constants{dataSetValue(snapshot, "RAmb"), dataSetValue(snapshot, "Alpha"),
-                                    dataSetValue(snapshot, "TempAmb")};
+                                    dataSetValue(snapshot, "TempAmb"),
+                                    dataSetValue(snapshot, "ISetMin")};
     result.Figures = runFigures(*run, read.Table, constants, options);
     return result;
 }

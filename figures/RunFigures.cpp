@@ -23,6 +23,8 @@ HeaterConstants withTableConstants(const ResultTable& table, const HeaterConstan
         merged.Alpha = value;
     if (const auto value = firstFinite(table, "TempAmb"))
         merged.TempAmb = value;
+    if (const auto value = firstFinite(table, "ISetMin"))
+        merged.ISetMin = value;
     return merged;
 }
 

@@ -14,10 +14,12 @@ struct HeaterConstants {
     std::optional<double> RAmb;     // Ohm
     std::optional<double> Alpha;    // thousandths per kelvin
     std::optional<double> TempAmb;  // °C
+    // mA; the ambient run reads RAmb at the larger of this floor and kAmbientResCurrent.
+    std::optional<double> ISetMin;
 };
 
 // The constants with those the table's own columns hold in their place (a record file holds
-// RAmb, Alpha and TempAmb; the first finite value of each counts).
+// RAmb, Alpha, TempAmb and ISetMin; the first finite value of each counts).
 HeaterConstants withTableConstants(const ResultTable& table, const HeaterConstants& constants);
 
 // The ambient resistance run: RAmb as measured and Alpha as used.

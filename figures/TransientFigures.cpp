@@ -7,6 +7,7 @@
 
 #include "figures/LeastSquares.h"
 #include "figures/RunFigures.h"
+#include "process/HighLevelProcess.h"
 
 namespace {
 
@@ -24,8 +25,9 @@ constexpr double kDistinctTaus = 1.5;
 constexpr double kMaxTauOverSpan = 10.0;
 
 struct Series {
-    std::vector<double> T;  // s, from the first sample
-    std::vector<double> R;  // Ohm
+    std::vector<double> T;   // s, from the first sample
+    std::vector<double> R;   // Ohm
+    std::vector<double> Ac;  // RAc at the same samples, Ohm; empty where the file has none usable
 };
 
 double median(std::vector<double> values) {
@@ -82,25 +84,81 @@ std::string seriesOf(const ResultTable& table, Series& s) {
     const std::vector<double>* resistance = table.column("RDc");
     if (time == nullptr || resistance == nullptr)
         return time == nullptr ? "the file holds no Time column" : "the file holds no RDc column";
-    std::vector<std::pair<double, double>> points;
+    const std::vector<double>* ac = table.column("RAc");
+    struct Point {
+        double T, R, Ac;
+    };
+    std::vector<Point> points;
     for (size_t row = 0; row < table.rows(); ++row) {
         const double t = (*time)[row];
         const double r = (*resistance)[row];
         if (std::isfinite(t) && std::isfinite(r) && r > 0)
-            points.emplace_back(t, r);
+            points.push_back({t, r, ac != nullptr ? (*ac)[row] : 0.0});
     }
     if (points.size() < kMinPoints)
         return "only " + std::to_string(points.size()) + " usable samples, at least " +
                std::to_string(kMinPoints) + " needed";
     std::stable_sort(points.begin(), points.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [t, r] : points) {
-        s.T.push_back(t - points.front().first);
-        s.R.push_back(r);
+                     [](const Point& a, const Point& b) { return a.T < b.T; });
+    // RAc only where every sample has one: an unlocked lock-in reads 0.
+    const bool withAc = ac != nullptr &&
+                        std::all_of(points.begin(), points.end(),
+                                    [](const Point& p) { return std::isfinite(p.Ac) && p.Ac > 0; });
+    for (const Point& point : points) {
+        s.T.push_back(point.T - points.front().T);
+        s.R.push_back(point.R);
+        if (withAc)
+            s.Ac.push_back(point.Ac);
     }
     if (!(s.T.back() > 0))
         return "the time did not advance";
     return {};
+}
+
+// The standard uncertainty of RAmb, which the correction divides by and the fit does not see, with
+// its degrees of freedom. RAmb is one reading of the heater resistance at the ambient current,
+// through the lock-in by default (ResSource), whose noise does not depend on the DC current: so
+// the scatter of one RAc sample about the fitted curve's shape (RAc = a + b exp(-t/tau)) is its
+// uncertainty. None without a usable RAc column.
+std::optional<std::pair<double, size_t>> ambientReadingNoise(const Series& s, double tau) {
+    if (s.Ac.empty())
+        return std::nullopt;
+    std::vector<double> shape;
+    for (double t : s.T)
+        shape.push_back(std::exp(-t / tau));
+    const std::optional<FitResult> fit = fitPolynomial(shape, s.Ac, 1);
+    if (!fit || fit->freedom() == 0)
+        return std::nullopt;
+    return std::make_pair(
+        std::sqrt(fit->ResidualSumOfSquares / static_cast<double>(fit->freedom())), fit->freedom());
+}
+
+// The last finite value of a column, or none.
+std::optional<double> lastFinite(const ResultTable& table, const char* name) {
+    if (const std::vector<double>* column = table.column(name))
+        for (auto value = column->rbegin(); value != column->rend(); ++value)
+            if (std::isfinite(*value))
+                return *value;
+    return std::nullopt;
+}
+
+// 1 - G, G the electrothermal loop gain at the end's current. With a cold resistance R0 it is
+// R0 / Rfinal; but the ambient run reads RAmb at the ambient current (DC and AC alike), whose
+// own heating puts RAmb above R0 by the same gain at that current (0.015 % for the default
+// heater). The gain grows with q = I^2 + Iac^2 / 2, so with q at the end and qa at the reading:
+// 1 - G = RAmb (q - qa) / (Rfinal q - RAmb qa). Without the currents, RAmb / Rfinal.
+double remainingGain(const ResultTable& table, const HeaterConstants& constants, double rFinal) {
+    const double rAmb = *constants.RAmb;
+    const std::optional<double> current = lastFinite(table, "ISense");
+    const std::optional<double> acCurrent = lastFinite(table, "IAc");
+    if (!current || !acCurrent)
+        return rAmb / rFinal;
+    const double ambientCurrent =
+        std::max<double>(kAmbientResCurrent, constants.ISetMin.value_or(kAmbientResCurrent));
+    const double q = *current * *current + *acCurrent * *acCurrent / 2.0;
+    const double qa = 1.5 * ambientCurrent * ambientCurrent;
+    const double remaining = rAmb * (q - qa) / (rFinal * q - rAmb * qa);
+    return q > qa && std::isfinite(remaining) && remaining > 0 ? remaining : rAmb / rFinal;
 }
 
 // The slower or faster of two exponentials, as an extra figure when it fits significantly better.
@@ -129,8 +187,9 @@ Figure secondTimeConstant(const Series& s, const FitResult& one) {
         return missingFigure("SecondTimeConstant", title, "s", notBetter);
     // The exponential with the smaller share of the step is the second process.
     const size_t minor = std::abs(p[1]) < std::abs(p[3]) ? 2 : 4;
-    return valueFigure("SecondTimeConstant", title, "s", p[minor], best->uncertainty(minor),
-                       static_cast<int>(s.T.size()));
+    return withCoverage(valueFigure("SecondTimeConstant", title, "s", p[minor],
+                                    best->uncertainty(minor), static_cast<int>(s.T.size())),
+                        best->freedom());
 }
 
 }  // namespace
@@ -141,7 +200,8 @@ HeaterFigures transientFigures(const ResultTable& table, const HeaterConstants& 
     figures.Model =
         "RDc(t) = Rfinal + (Rstart - Rfinal) exp(-t/tau), t from the first sample, least squares "
         "(GSL trust region); the curve drawn is this fit with the apparent time constant; the "
-        "thermal time constant is tau * RAmb / Rfinal, without the heating by the constant current";
+        "thermal time constant is tau * (1 - G), without the heating by the constant current: "
+        "1 - G = RAmb / Rfinal, less the heating of RAmb's own reading at the ambient current";
     const HeaterConstants constants = withTableConstants(table, given);
     Series s;
     if (const std::string why = seriesOf(table, s); !why.empty()) {
@@ -177,33 +237,50 @@ HeaterFigures transientFigures(const ResultTable& table, const HeaterConstants& 
     }
     const double rFinal = fit->Parameters[0];
     const double uFinal = fit->uncertainty(0);
-    figures.Items.push_back(valueFigure("ApparentTimeConstant", "time constant", "s", tau, uTau,
-                                        points, "as fitted at constant current, drawn"));
+    const size_t freedom = fit->freedom();
+    figures.Items.push_back(
+        withCoverage(valueFigure("ApparentTimeConstant", "time constant", "s", tau, uTau, points,
+                                 "as fitted at constant current, drawn"),
+                     freedom));
     if (constants.RAmb && *constants.RAmb > 0) {
         // At a constant current the power grows with the resistance, which slows the approach
-        // by the factor 1 / (1 - G), G the electrothermal loop gain; at the end's steady state
-        // 1 - G = RAmb / Rfinal.
-        const double thermal = tau * *constants.RAmb / rFinal;
-        const double relative = std::hypot(uTau / tau, uFinal / rFinal);
-        figures.Items.push_back(valueFigure("ThermalTimeConstant", "thermal time constant", "s",
-                                            thermal, thermal * relative, points,
-                                            "corrected for the heating by the current"));
+        // by the factor 1 / (1 - G), G the electrothermal loop gain (remainingGain).
+        const double rAmb = *constants.RAmb;
+        const double thermal = tau * remainingGain(table, constants, rFinal);
+        // The fit's time constant and final value move together (a longer approach ends
+        // higher), which their covariance takes off the ratio's variance.
+        double relativeVariance = uTau * uTau / (tau * tau) + uFinal * uFinal / (rFinal * rFinal) -
+                                  2.0 * fit->Covariance[0][2] / (tau * rFinal);
+        std::string note = "corrected for the heating by the current";
+        size_t thermalFreedom = freedom;
+        if (const auto ambient = ambientReadingNoise(s, tau)) {
+            relativeVariance += ambient->first * ambient->first / (rAmb * rAmb);
+            thermalFreedom = std::min(freedom, ambient->second);
+        } else {
+            note += "; without RAmb's reading noise (the file holds no usable RAc)";
+        }
+        figures.Items.push_back(withCoverage(
+            valueFigure("ThermalTimeConstant", "thermal time constant", "s", thermal,
+                        thermal * std::sqrt(std::max(0.0, relativeVariance)), points, note),
+            thermalFreedom));
     } else {
         figures.Items.push_back(missingFigure(
             "ThermalTimeConstant", "thermal time constant", "s",
             "the ambient resistance RAmb is not known (Ambient Resistance measures it)"));
     }
-    figures.Items.push_back(
-        valueFigure("FinalResistance", "final resistance", "Ohm", rFinal, uFinal, points));
+    figures.Items.push_back(withCoverage(
+        valueFigure("FinalResistance", "final resistance", "Ohm", rFinal, uFinal, points),
+        freedom));
     const double startValue = rFinal + fit->Parameters[1];
     const double uStart = std::sqrt(
         std::max(0.0, fit->Covariance[0][0] + fit->Covariance[1][1] + 2.0 * fit->Covariance[0][1]));
-    figures.Items.push_back(
-        valueFigure("StartResistance", "start resistance", "Ohm", startValue, uStart, points));
+    figures.Items.push_back(withCoverage(
+        valueFigure("StartResistance", "start resistance", "Ohm", startValue, uStart, points),
+        freedom));
     figures.Items.push_back(secondTimeConstant(s, *fit));
     const double ln9 = std::log(9.0);
-    figures.Items.push_back(
-        valueFigure("RiseTime", "10-90 % rise time", "s", ln9 * tau, ln9 * uTau, points));
+    figures.Items.push_back(withCoverage(
+        valueFigure("RiseTime", "10-90 % rise time", "s", ln9 * tau, ln9 * uTau, points), freedom));
     const double mean = meanOf(s.R, 0, n);
     double total = 0;
     for (double r : s.R)

@@ -52,7 +52,7 @@ void requireSound(const HeaterFigures& figures) {
 // the figures read, so that any file reaches the fits.
 void requireSoundFigures(const ResultTable& table) {
     const FigureOptions options;
-    const HeaterConstants constants{100.0, 3.93, 25.0};
+    const HeaterConstants constants{100.0, 3.93, 25.0, {}};
     requireSound(runFigures(RunKind::CurrentVoltage, table, constants, options));
     requireSound(runFigures(RunKind::Transient, table, constants, options));
     if (table.Columns.size() < 2)

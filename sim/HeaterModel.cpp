@@ -7,7 +7,7 @@
 namespace {
 
 // Integration step, short against the time constant so the power may be taken as constant
-// within it.
+// within it (at its value in the step's middle).
 constexpr uint32_t kStepMs = 10;
 
 }  // namespace
@@ -41,12 +41,20 @@ HeaterOperatingPoint HeaterModel::operatingPoint(const HeaterDrive& drive) const
 
 void HeaterModel::advance(uint32_t elapsedMs, const HeaterDrive& drive) {
     const HeaterParameters& p = Parameters;
+    // The temperature after seconds, relaxing towards the equilibrium of a constant power.
+    const auto relaxed = [&p](double fromC, double powerMw, double seconds) {
+        const double equilibriumC = p.AmbientC + p.ThermalResistanceKPerW * powerMw / 1000.0;
+        return equilibriumC + (fromC - equilibriumC) * std::exp(-seconds / p.TimeConstantS);
+    };
     while (elapsedMs > 0) {
         const uint32_t stepMs = std::min(elapsedMs, kStepMs);
-        const double powerW = operatingPoint(drive).PowerMw / 1000.0;
-        const double equilibriumC = p.AmbientC + p.ThermalResistanceKPerW * powerW;
-        const double decay = std::exp(-(stepMs / 1000.0) / p.TimeConstantS);
-        TemperatureC = equilibriumC + (TemperatureC - equilibriumC) * decay;
+        const double seconds = stepMs / 1000.0;
+        // The power of the step's middle: the power of its start lags the heating by half a
+        // step, which at a constant current lengthens the approach by about G * step / (2 tau)
+        // (0.03 % at 100 mA through the default heater).
+        HeaterModel middle = *this;
+        middle.TemperatureC = relaxed(TemperatureC, operatingPoint(drive).PowerMw, seconds / 2);
+        TemperatureC = relaxed(TemperatureC, middle.operatingPoint(drive).PowerMw, seconds);
         elapsedMs -= stepMs;
     }
 }

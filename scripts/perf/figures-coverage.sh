@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The heater figures' accuracy: 100 seeded ambient, C-V and transient runs of the in-process
 # simulator (default heater, default noise) through the real link on a fake clock; prints, per
-# figure, the share of runs whose stated standard uncertainty (and twice it) covers the
-# simulator's true value, and the time to compute all figures of a 400-point C-V run and a
-# 100-point transient. Takes a few minutes; not part of the test command.
+# figure, the share of runs whose stated standard uncertainty and whose expanded (95 %) one
+# cover the simulator's true value, the largest error and the mean error (the bias), and the
+# time to compute all figures of a 400-point C-V run and a 100-point transient. Takes a few
+# minutes; not part of the test command.
 #   scripts/perf/figures-coverage.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -1080,3 +1080,86 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+// A C-V record file of five steps that holds its own constants, as a run writes it.
+const std::string kCvRecord =
+    "ISet\tPLoad\tResistance\tRAmb\tAlpha\tTempAmb\t\r\n"
+    "2.5\t1\t100.010\t100.000\t3.930\t25\t\r\n"
+    "22.5\t51\t100.830\t100.000\t3.930\t25\t\r\n"
+    "42.5\t186\t102.910\t100.000\t3.930\t25\t\r\n"
+    "62.5\t417\t106.560\t100.000\t3.930\t25\t\r\n"
+    "82.5\t763\t111.980\t100.000\t3.930\t25\t\r\n";
+
+struct WriteCase {
+    const char* Name;     // what stands at the figures file's name before
+    std::string Message;  // empty: written; else a part of what stderr and the JSON say
+};
+
+// figures --write puts the figures file beside each result file as a run does: where nothing
+// stands or our own figures file of that result file, never over anything else, which stays as
+// it was, is named with the reason, and makes the exit code the file error's.
+TEST_F(CliProgram, FiguresWriteTheFiguresFileOnlyWhereItIsOurs) {
+    const std::string result = Folder.file("record_0001.dat");
+    const std::string figures = Folder.file("record_0001.json");
+    writeBytes(result, kCvRecord);
+    for (const WriteCase& c :
+         {WriteCase{"nothing", ""}, WriteCase{"our figures file", ""},
+          WriteCase{"somebody's file", "exists and is not the figures of this result file"},
+          WriteCase{"folder", "exists as a folder"}, WriteCase{"FIFO", "exists as a FIFO"},
+          WriteCase{"loop of links", "exists as a link"},
+          WriteCase{"dangling link", "exists as a link"}}) {
+        const std::string name = c.Name;
+        SCOPED_TRACE(name);
+        if (name != "our figures file")
+            std::filesystem::remove_all(figures);
+        if (name == "somebody's file")
+            writeBytes(figures, "{\"program\": \"QuorinMet\", \"result_file\": \"other.dat\"}");
+        else if (name == "folder")
+            std::filesystem::create_directory(figures);
+        else if (name == "FIFO")
+            ASSERT_EQ(mkfifo(figures.c_str(), 0600), 0);
+        else if (name == "loop of links")
+            std::filesystem::create_symlink("record_0001.json", figures);
+        else if (name == "dangling link")
+            std::filesystem::create_symlink(Folder.file("elsewhere.json"), figures);
+        struct stat before {};
+        lstat(figures.c_str(), &before);
+
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(json ? "with --json" : "without --json");
+            const Outcome outcome = json ? run({"figures", "--write", "--json", result})
+                                         : run({"figures", "--write", result});
+            if (c.Message.empty()) {
+                ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+                const std::string kept = readBytes(figures);
+                EXPECT_NE(kept.find("\"result_file\": \"record_0001.dat\""), std::string::npos)
+                    << kept;
+                EXPECT_NE(kept.find("\"expanded_uncertainty\": "), std::string::npos) << kept;
+                EXPECT_NE(outcome.Output.find(json ? "\"figures_file\": \"" + figures + "\""
+                                                   : "  figures file: " + figures),
+                          std::string::npos)
+                    << outcome.Output;
+                continue;
+            }
+            EXPECT_EQ(outcome.ExitCode, 6) << outcome.Messages;
+            EXPECT_NE(outcome.Messages.find(figures + " " + c.Message), std::string::npos)
+                << outcome.Messages;
+            EXPECT_NE(outcome.Output.find(json ? "\"figures_file\": null" : "thermal resistance"),
+                      std::string::npos)
+                << "the figures are still shown: " << outcome.Output;
+            struct stat after {};
+            ASSERT_EQ(lstat(figures.c_str(), &after), 0) << "what stood there stays";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtime, before.st_mtime);
+        }
+        EXPECT_FALSE(std::filesystem::exists(Folder.file("elsewhere.json")));
+    }
+    // Without --write nothing is written.
+    std::filesystem::remove_all(figures);
+    ASSERT_EQ(run({"figures", result}).ExitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(figures)));
+}
+
+}  // namespace

@@ -49,4 +49,38 @@ TEST(FigureText, NotesComeBeforeThePoints) {
               "power at 300 \u00b0C: 6512 \u00b1 41 mW (extrapolated, 20 points)");
 }
 
+// With degrees of freedom the interval shown is the expanded one at 95 %, Student's t times the
+// standard uncertainty, which follows it: few points widen it far beyond two.
+TEST(FigureText, ShowsTheExpandedUncertaintyAndThenTheStandardOne) {
+    struct Case {
+        size_t Freedom;
+        double Factor;  // Student's t, two-sided 95 %
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {3, 3.182,
+         "power at 300 \u00b0C: 6512 \u00b1 130 mW (95 %, u = 41, extrapolated, 5 points)"},
+        {18, 2.101,
+         "power at 300 \u00b0C: 6512 \u00b1 86 mW (95 %, u = 41, extrapolated, 5 points)"},
+        {1000, 1.962,
+         "power at 300 \u00b0C: 6512 \u00b1 80 mW (95 %, u = 41, extrapolated, 5 points)"},
+    };
+    for (const Case& c : cases) {
+        const Figure figure =
+            withCoverage(valueFigure("PowerAtWorkingTemperature", "power at 300 \u00b0C", "mW",
+                                     6512.3, 41.0, 5, "extrapolated"),
+                         c.Freedom);
+        ASSERT_TRUE(figure.Expanded);
+        EXPECT_NEAR(figure.CoverageFactor, c.Factor, 0.001);
+        EXPECT_DOUBLE_EQ(*figure.Expanded, figure.CoverageFactor * 41.0);
+        EXPECT_EQ(figureText(figure), c.Expected);
+    }
+    const Figure none =
+        withCoverage(valueFigure("Alpha", "alpha", "1/kK", 3.93, std::nullopt, 0), 3);
+    EXPECT_FALSE(none.Expanded) << "no standard uncertainty, no expanded one";
+    const Figure noFreedom =
+        withCoverage(valueFigure("RiseTime", "rise time", "s", 1.5, 0.1, 3), 0);
+    EXPECT_FALSE(noFreedom.Expanded) << "a scatter of no degree of freedom says nothing";
+}
+
 }  // namespace

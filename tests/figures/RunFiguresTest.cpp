@@ -127,7 +127,7 @@ TEST(CurrentVoltageFigures, WithoutTheConstantsOnlyTheResistanceFiguresRemain) {
     EXPECT_EQ(figures.find("ThermalResistance")->Reason,
               "no thermal resistance: the ambient resistance RAmb is not known (Ambient "
               "Resistance measures it)");
-    HeaterConstants constants{kRAmb, kAlpha, kTempAmb};
+    HeaterConstants constants{kRAmb, kAlpha, kTempAmb, {}};
     EXPECT_NEAR(valueOf(currentVoltageFigures(table, constants, kDefaults), "ThermalResistance"),
                 0.04, 1e-9)
         << "constants from the run's table serve a file that lacks them";
@@ -135,7 +135,7 @@ TEST(CurrentVoltageFigures, WithoutTheConstantsOnlyTheResistanceFiguresRemain) {
 
 TEST(TransientFigures, RecoverTheTimeConstantAndCorrectIt) {
     const HeaterFigures figures =
-        transientFigures(transientTable(120, {{-20, 3.5}}), HeaterConstants{kRAmb, kAlpha, {}});
+        transientFigures(transientTable(120, {{-20, 3.5}}), HeaterConstants{kRAmb, kAlpha, {}, {}});
     EXPECT_NEAR(valueOf(figures, "ApparentTimeConstant"), 3.5, 3.5e-6);
     EXPECT_NEAR(valueOf(figures, "FinalResistance"), 120, 1e-6);
     EXPECT_NEAR(valueOf(figures, "StartResistance"), 120 - 20 * std::exp(-0.05 / 3.5), 1e-6);
@@ -244,7 +244,7 @@ TEST(RunFigures, TheTableTellsItsRun) {
 }
 
 TEST(RunFigures, TheAmbientRunTellsItsResistanceAndCoefficient) {
-    const HeaterFigures figures = ambientFigures(HeaterConstants{100.2, 3.93, 25.0});
+    const HeaterFigures figures = ambientFigures(HeaterConstants{100.2, 3.93, 25.0, {}});
     EXPECT_EQ(figureText(*figures.find("RAmb")),
               "ambient resistance: 100.2 Ohm (as measured, 1 point)");
     EXPECT_EQ(figureText(*figures.find("Alpha")), "temperature coefficient: 3.93 1/kK (as used)");
