@@ -1,6 +1,8 @@
 // The figures of a C-V run: resistance and estimated temperature over the load power.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "figures/LeastSquares.h"
@@ -21,8 +23,10 @@ struct CvSamples {
     std::vector<double> Power;        // mW
     std::vector<double> Resistance;   // Ohm
     std::vector<double> Temperature;  // °C; empty when the constants are not known
-    std::string Missing;              // why no figure can be computed at all
-    std::string NoTemperature;        // why there is no temperature
+    // The resistance column fitted, then those of RDc and RAc that hold the same readings.
+    std::vector<std::string> ResistanceColumns;
+    std::string Missing;        // why no figure can be computed at all
+    std::string NoTemperature;  // why there is no temperature
 };
 
 std::string countText(size_t count) {
@@ -50,18 +54,29 @@ std::string whyNoTemperature(const HeaterConstants& c) {
     return {};
 }
 
+// True when both columns hold the same readings, a missing one where the other has one too.
+bool sameReadings(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+        return x == y || (!std::isfinite(x) && !std::isfinite(y));
+    });
+}
+
 CvSamples samplesOf(const ResultTable& table, const HeaterConstants& constants) {
     CvSamples samples;
     const std::vector<double>* power = table.column("PLoad");
     // The heater resistance the program used (RDc or RAc, as ResSource chose), else RDc.
-    const std::vector<double>* resistance = table.column("Resistance");
-    if (resistance == nullptr)
-        resistance = table.column("RDc");
+    const char* resistanceName = table.column("Resistance") != nullptr ? "Resistance" : "RDc";
+    const std::vector<double>* resistance = table.column(resistanceName);
     if (power == nullptr || resistance == nullptr) {
         samples.Missing = power == nullptr ? "the file holds no PLoad column"
                                            : "the file holds no resistance column";
         return samples;
     }
+    samples.ResistanceColumns.push_back(resistanceName);
+    for (const char* name : {"RDc", "RAc"})
+        if (const std::vector<double>* column = table.column(name);
+            column != nullptr && column != resistance && sameReadings(*column, *resistance))
+            samples.ResistanceColumns.push_back(name);
     size_t dropped = 0;
     for (size_t row = 0; row < table.rows(); ++row) {
         const double p = (*power)[row];
@@ -103,6 +118,20 @@ double spreadOf(const std::vector<double>& values) {
     for (double value : values)
         sum += (value - mean) * (value - mean);
     return sum;
+}
+
+// The fitted polynomial over the measured power, as a curve of the columns it fits.
+void addPowerCurve(HeaterFigures& figures, const CvSamples& s, const FitResult& fit,
+                   std::vector<std::string> columns, const std::string& description) {
+    const auto [low, high] = std::minmax_element(s.Power.begin(), s.Power.end());
+    FittedCurve curve;
+    curve.X = "PLoad";
+    curve.Y = std::move(columns);
+    curve.Parameters = fit.Parameters;
+    curve.From = *low;
+    curve.To = *high;
+    curve.Description = description;
+    addCurveIfFinite(figures.Curves, std::move(curve));
 }
 
 // The power at which the fitted temperature curve reaches target, with its standard uncertainty
@@ -181,6 +210,10 @@ void addTemperatureFigures(HeaterFigures& figures, const CvSamples& s,
     }
 
     const FitResult* used = curved ? &*curve : line ? &*line : nullptr;
+    if (used != nullptr)
+        addPowerCurve(figures, s, *used, {"TempEst"},
+                      std::string("curve over TempEst: the fitted ") +
+                          (curved ? "quadratic" : "straight line") + " over PLoad");
     const auto [coolest, hottest] = std::minmax_element(s.Temperature.begin(), s.Temperature.end());
     const double target = options.WorkingTemperatureC;
     if (used == nullptr || !(used->Parameters[1] > 0)) {
@@ -228,6 +261,11 @@ HeaterFigures currentVoltageFigures(const ResultTable& table, const HeaterConsta
         figures.Items.push_back(valueFigure("ResistanceSlope", "resistance rise with power",
                                             "Ohm/mW", line->Parameters[1], line->uncertainty(1),
                                             n));
+        std::string columns = s.ResistanceColumns.front();
+        for (size_t i = 1; i < s.ResistanceColumns.size(); ++i)
+            columns += " and " + s.ResistanceColumns[i];
+        addPowerCurve(figures, s, *line, s.ResistanceColumns,
+                      "curve over " + columns + ": the fitted straight line over PLoad");
     } else {
         figures.Items.push_back(
             missingFigure("ResistanceAtZeroPower", "resistance at zero power", "Ohm", noLine));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/FittedCurve.h"
 #include "records/RunKind.h"
 
 // One figure of a run.
@@ -26,9 +27,13 @@ struct HeaterFigures {
     RunKind Run = RunKind::AmbientRes;
     std::string Model;  // the fitted model in words, for the figures file and the reader
     std::vector<Figure> Items;
+    // The fitted models to draw over the samples; none where no fit succeeded.
+    std::vector<FittedCurve> Curves;
 
     // The figure of that key, or nullptr.
     const Figure* find(const std::string& key) const;
+    // The curve fitted to the samples of y over x, or nullptr.
+    const FittedCurve* curve(const std::string& x, const std::string& y) const;
 };
 
 // What the operator may choose about the figures.
@@ -44,5 +49,5 @@ Figure missingFigure(std::string key, std::string title, std::string unit, const
 
 // "thermal resistance: 0.04002 ± 0.00003 K/mW (12 points)" or the reason; never "nan" or "inf".
 std::string figureText(const Figure& figure);
-// One line per figure, each ending with a line end.
+// One line per figure, then one per curve saying what it shows, each ending with a line end.
 std::string figuresText(const HeaterFigures& figures);

@@ -24,6 +24,7 @@ constexpr double kDistinctTaus = 1.5;
 constexpr double kMaxTauOverSpan = 10.0;
 
 struct Series {
+    double Origin = 0;      // Time of the first sample, s
     std::vector<double> T;  // s, from the first sample
     std::vector<double> R;  // Ohm
 };
@@ -94,6 +95,7 @@ std::string seriesOf(const ResultTable& table, Series& s) {
                std::to_string(kMinPoints) + " needed";
     std::stable_sort(points.begin(), points.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    s.Origin = points.front().first;
     for (const auto& [t, r] : points) {
         s.T.push_back(t - points.front().first);
         s.R.push_back(r);
@@ -179,6 +181,18 @@ HeaterFigures transientFigures(const ResultTable& table, const HeaterConstants& 
     const double uFinal = fit->uncertainty(0);
     figures.Items.push_back(valueFigure("ApparentTimeConstant", "time constant", "s", tau, uTau,
                                         points, "as fitted at constant current, drawn"));
+    FittedCurve curve;
+    curve.Form = FittedCurve::Shape::StepResponse;
+    curve.X = "Time";
+    curve.Y = {"RDc"};
+    curve.Parameters = fit->Parameters;
+    curve.Origin = s.Origin;
+    curve.From = s.Origin;
+    curve.To = s.Origin + s.T.back();
+    curve.Description =
+        "curve over RDc: the fitted step response with the apparent time constant, not the "
+        "thermal one";
+    addCurveIfFinite(figures.Curves, std::move(curve));
     if (constants.RAmb && *constants.RAmb > 0) {
         // At a constant current the power grows with the resistance, which slows the approach
         // by the factor 1 / (1 - G), G the electrothermal loop gain; at the end's steady state
