@@ -1,4 +1,5 @@
-// The Plot page's figures: PNG, PDF and SVG files and the clipboard.
+// The Plot page's figures: PNG, PDF and SVG files and the clipboard, each with the heater
+// figures in a panel below the plot.
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QBuffer>
@@ -20,6 +21,39 @@ constexpr int kMinimumFigureSide = 100;
 constexpr int kPdfResolution = 72;
 // 96 dots per inch in the PNG's header.
 constexpr int kDotsPerMeter = 3780;
+constexpr int kPanelPointSize = 8;
+
+// The heater figures as a panel below the plot while it is drawn for export, so that the figure
+// alone documents the run; on the screen the box beside the plot tells them instead.
+class FiguresPanel {
+public:
+    FiguresPanel(QCustomPlot* plot, const QString& text) : Plot(plot) {
+        if (text.isEmpty())
+            return;
+        Panel =
+            new QCPTextElement(plot, text.trimmed(), QFont(plot->font().family(), kPanelPointSize));
+        Panel->setObjectName("FiguresPanel");
+        Panel->setTextFlags(Qt::AlignLeft | Qt::AlignTop);
+        plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, Panel);
+        Height = static_cast<QCPLayoutElement*>(Panel)->minimumOuterSizeHint().height();
+    }
+    ~FiguresPanel() {
+        if (Panel == nullptr)
+            return;
+        Plot->plotLayout()->remove(Panel);
+        Plot->plotLayout()->simplify();
+    }
+    FiguresPanel(const FiguresPanel&) = delete;
+    FiguresPanel& operator=(const FiguresPanel&) = delete;
+
+    // Pixels the panel adds below the plot.
+    int height() const { return Height; }
+
+private:
+    QCustomPlot* Plot;
+    QCPTextElement* Panel = nullptr;
+    int Height = 0;
+};
 
 }  // namespace
 
@@ -30,8 +64,9 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
         build();
     const bool laidOut =
         Plot->width() >= kMinimumFigureSide && Plot->height() >= kMinimumFigureSide;
+    const FiguresPanel panel(Plot, figuresText());
     const int width = laidOut ? Plot->width() : kFigureWidth;
-    const int height = laidOut ? Plot->height() : kFigureHeight;
+    const int height = (laidOut ? Plot->height() : kFigureHeight) + panel.height();
     QBuffer figure;
     figure.open(QIODevice::WriteOnly);
     bool drawn = false;
@@ -73,6 +108,8 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
             break;
         }
     }
+    // The screen's plot is laid out again without the panel.
+    requestReplot();
     if (!drawn || figure.data().isEmpty()) {
         showErrorBox(QString("Unable to draw the figure for %1").arg(path));
         return false;
@@ -84,5 +121,8 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
 void PlotPage::copyToClipboard() {
     if (Stale)
         build();
-    QApplication::clipboard()->setPixmap(Plot->toPixmap());
+    const FiguresPanel panel(Plot, figuresText());
+    QApplication::clipboard()->setPixmap(
+        Plot->toPixmap(Plot->width(), Plot->height() + panel.height()));
+    requestReplot();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "figures/RunFigures.h"
+#include "tests/figures/ResultTables.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ constexpr double kRAmb = 100.0;
 constexpr double kAlpha = 3.93;  // 1/kK
 constexpr double kTempAmb = 25.0;
 constexpr double kRth = 0.04;  // K/mW
-
-ResultTable tableOf(const std::vector<std::string>& names,
-                    const std::vector<std::vector<double>>& columns) {
-    ResultTable table;
-    table.Names = names;
-    table.Columns = columns;
-    return table;
-}
 
 // A C-V record file from 0 to 1000 mW whose Resistance is its RDc, not its RAc; the temperature
 // rises by kRth K/mW plus quadratic K/mW².
