@@ -8,6 +8,7 @@
 #include "figures/LeastSquares.h"
 #include "figures/RunFigures.h"
 #include "platform/CNumeric.h"
+#include "records/ResistanceSource.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct CvSamples {
     std::vector<double> Power;        // mW
     std::vector<double> Resistance;   // Ohm
     std::vector<double> Temperature;  // °C; empty when the constants are not known
-    // The resistance column fitted, then those of RDc and RAc that hold the same readings.
+    // The resistance column fitted, then the one of RDc and RAc it is taken from (ResSource).
     std::vector<std::string> ResistanceColumns;
     std::string Missing;        // why no figure can be computed at all
     std::string NoTemperature;  // why there is no temperature
@@ -54,13 +55,6 @@ std::string whyNoTemperature(const HeaterConstants& c) {
     return {};
 }
 
-// True when both columns hold the same readings, a missing one where the other has one too.
-bool sameReadings(const std::vector<double>& a, const std::vector<double>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
-        return x == y || (!std::isfinite(x) && !std::isfinite(y));
-    });
-}
-
 CvSamples samplesOf(const ResultTable& table, const HeaterConstants& constants) {
     CvSamples samples;
     const std::vector<double>* power = table.column("PLoad");
@@ -73,10 +67,9 @@ CvSamples samplesOf(const ResultTable& table, const HeaterConstants& constants) 
         return samples;
     }
     samples.ResistanceColumns.push_back(resistanceName);
-    for (const char* name : {"RDc", "RAc"})
-        if (const std::vector<double>* column = table.column(name);
-            column != nullptr && column != resistance && sameReadings(*column, *resistance))
-            samples.ResistanceColumns.push_back(name);
+    if (const auto source = firstFiniteValue(table, "ResSource");
+        source && resistance != table.column("RDc"))
+        samples.ResistanceColumns.push_back(resistanceSourceName(*source));
     size_t dropped = 0;
     for (size_t row = 0; row < table.rows(); ++row) {
         const double p = (*power)[row];

@@ -16,6 +16,9 @@ struct HeaterConstants {
     std::optional<double> TempAmb;  // °C
 };
 
+// The first finite value of the table's column of that name; none without one.
+std::optional<double> firstFiniteValue(const ResultTable& table, const char* name);
+
 // The constants with those the table's own columns hold in their place (a record file holds
 // RAmb, Alpha and TempAmb; the first finite value of each counts).
 HeaterConstants withTableConstants(const ResultTable& table, const HeaterConstants& constants);

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <algorithm>
 
 #include "ui/ChosenFile.h"
 #include "ui/ErrorBox.h"
@@ -35,7 +36,7 @@ public:
         Panel->setObjectName("FiguresPanel");
         Panel->setTextFlags(Qt::AlignLeft | Qt::AlignTop);
         plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, Panel);
-        Height = static_cast<QCPLayoutElement*>(Panel)->minimumOuterSizeHint().height();
+        Size = static_cast<QCPLayoutElement*>(Panel)->minimumOuterSizeHint();
     }
     ~FiguresPanel() {
         if (Panel == nullptr)
@@ -46,13 +47,15 @@ public:
     FiguresPanel(const FiguresPanel&) = delete;
     FiguresPanel& operator=(const FiguresPanel&) = delete;
 
-    // Pixels the panel adds below the plot.
-    int height() const { return Height; }
+    // The figure's size that holds the plot of that size and the panel below it whole.
+    QSize around(int width, int height) const {
+        return {std::max(width, Size.width()), height + Size.height()};
+    }
 
 private:
     QCustomPlot* Plot;
     QCPTextElement* Panel = nullptr;
-    int Height = 0;
+    QSize Size{0, 0};
 };
 
 }  // namespace
@@ -65,8 +68,10 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
     const bool laidOut =
         Plot->width() >= kMinimumFigureSide && Plot->height() >= kMinimumFigureSide;
     const FiguresPanel panel(Plot, figuresText());
-    const int width = laidOut ? Plot->width() : kFigureWidth;
-    const int height = (laidOut ? Plot->height() : kFigureHeight) + panel.height();
+    const QSize size = panel.around(laidOut ? Plot->width() : kFigureWidth,
+                                    laidOut ? Plot->height() : kFigureHeight);
+    const int width = size.width();
+    const int height = size.height();
     QBuffer figure;
     figure.open(QIODevice::WriteOnly);
     bool drawn = false;
@@ -122,7 +127,7 @@ void PlotPage::copyToClipboard() {
     if (Stale)
         build();
     const FiguresPanel panel(Plot, figuresText());
-    QApplication::clipboard()->setPixmap(
-        Plot->toPixmap(Plot->width(), Plot->height() + panel.height()));
+    const QSize size = panel.around(Plot->width(), Plot->height());
+    QApplication::clipboard()->setPixmap(Plot->toPixmap(size.width(), size.height()));
     requestReplot();
 }

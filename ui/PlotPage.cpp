@@ -230,7 +230,7 @@ void PlotPage::createControls() {
     FiguresBox->setReadOnly(true);
     FiguresBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Room for a figure with its uncertainty and note on two lines at most.
-    constexpr int kFiguresBoxCharacters = 44;
+    constexpr int kFiguresBoxCharacters = 38;
     FiguresBox->setFixedWidth(FiguresBox->fontMetrics().averageCharWidth() * kFiguresBoxCharacters);
     auto* actions = new QHBoxLayout;
     for (QPushButton* button :

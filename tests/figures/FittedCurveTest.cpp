@@ -17,8 +17,8 @@ constexpr double kAlpha = 3.93;  // 1/kK
 constexpr double kTempAmb = 25.0;
 constexpr double kRth = 0.04;  // K/mW
 
-// A C-V record file from 0 to 1000 mW whose Resistance is its RDc, not its RAc; the temperature
-// rises by kRth K/mW plus quadratic K/mW².
+// A C-V record file from 0 to 1000 mW whose Resistance is its RDc (ResSource 0), not its RAc;
+// the temperature rises by kRth K/mW plus quadratic K/mW².
 ResultTable cvTable(double quadratic = 0) {
     std::vector<double> iset, power, resistance, ac;
     for (int i = 0; i <= 20; ++i) {
@@ -28,9 +28,11 @@ ResultTable cvTable(double quadratic = 0) {
         resistance.push_back(kRAmb * (1.0 + kAlpha / 1000.0 * (kRth * p + quadratic * p * p)));
         ac.push_back(resistance.back() + 0.5);
     }
-    return tableOf({"ISet", "PLoad", "RDc", "RAc", "Resistance", "RAmb", "Alpha", "TempAmb"},
-                   {iset, power, resistance, ac, resistance, std::vector<double>(21, kRAmb),
-                    std::vector<double>(21, kAlpha), std::vector<double>(21, kTempAmb)});
+    return tableOf(
+        {"ISet", "PLoad", "RDc", "RAc", "ResSource", "Resistance", "RAmb", "Alpha", "TempAmb"},
+        {iset, power, resistance, ac, std::vector<double>(21, 0), resistance,
+         std::vector<double>(21, kRAmb), std::vector<double>(21, kAlpha),
+         std::vector<double>(21, kTempAmb)});
 }
 
 TEST(FittedCurve, TheCvLinesSpanTheMeasuredPowerAndFitTheirColumns) {
@@ -45,13 +47,25 @@ TEST(FittedCurve, TheCvLinesSpanTheMeasuredPowerAndFitTheirColumns) {
 
     const FittedCurve* resistance = figures.curve("PLoad", "Resistance");
     ASSERT_NE(resistance, nullptr);
-    EXPECT_EQ(figures.curve("PLoad", "RDc"), resistance) << "RDc holds the same readings";
+    EXPECT_EQ(figures.curve("PLoad", "RDc"), resistance) << "ResSource takes RDc";
     EXPECT_EQ(figures.curve("PLoad", "RAc"), nullptr) << "RAc is not the resistance fitted";
     EXPECT_EQ(figures.curve("ISet", "Resistance"), nullptr) << "fitted over PLoad only";
     EXPECT_NEAR(resistance->valueAt(1000), kRAmb * (1.0 + kAlpha / 1000.0 * kRth * 1000), 1e-9);
     EXPECT_NE(figuresText(figures).find("curve over Resistance and RDc: the fitted straight line"),
               std::string::npos)
         << figuresText(figures);
+
+    // ResSource 1 takes RAc; without a ResSource column the line fits Resistance alone.
+    ResultTable table = cvTable();
+    table.Columns[4].assign(21, 1);
+    const HeaterFigures ac = currentVoltageFigures(table, {}, {});
+    EXPECT_NE(ac.curve("PLoad", "RAc"), nullptr);
+    EXPECT_EQ(ac.curve("PLoad", "RDc"), nullptr);
+    table.Names[4] = "Other";
+    const HeaterFigures neither = currentVoltageFigures(table, {}, {});
+    EXPECT_NE(neither.curve("PLoad", "Resistance"), nullptr);
+    EXPECT_EQ(neither.curve("PLoad", "RAc"), nullptr);
+    EXPECT_EQ(neither.curve("PLoad", "RDc"), nullptr);
 }
 
 TEST(FittedCurve, ASignificantQuadraticTermBendsTheTemperatureCurve) {

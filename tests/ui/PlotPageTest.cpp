@@ -119,6 +119,7 @@ protected:
             Variables.ISet.SetValue(2.5f * static_cast<float>(i + 1));
             Variables.PLoad.SetValue(power);
             Variables.RDc.SetValue(resistance);
+            Variables.ResSource.SetValue(0);
             Variables.Resistance.SetValue(resistance);
             Variables.RAmb.SetValue(kRAmb);
             Variables.Alpha.SetValue(kAlpha);
