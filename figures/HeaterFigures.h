@@ -39,6 +39,8 @@ struct HeaterFigures {
 // What the operator may choose about the figures.
 struct FigureOptions {
     double WorkingTemperatureC = 300.0;  // the power is told for this heater temperature
+    // A result file of more rows is not fitted (a run records at most 100); none: any number.
+    std::optional<size_t> MostRows;
 };
 
 // A figure with its value.

@@ -2,12 +2,20 @@
 // constants.
 #include "figures/ResultFileFigures.h"
 
+#include <string>
+
 #include "process/DataFile.h"
 #include "store/DataSetFile.h"
 
 ResultFileFigures figuresOfResultTable(const std::string& path, const ResultTable& table,
                                        const FigureOptions& options) {
     ResultFileFigures result;
+    if (options.MostRows && table.rows() > *options.MostRows) {
+        result.Problem = "No heater figures: the file holds " + std::to_string(table.rows()) +
+                         " samples, more than the " + std::to_string(*options.MostRows) +
+                         " fitted here.";
+        return result;
+    }
     const std::optional<RunKind> run = runOfTable(table);
     if (!run) {
         result.Problem = path +

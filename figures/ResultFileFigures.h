@@ -15,7 +15,8 @@ struct ResultFileFigures {
 };
 
 // The figures of a result file's table already read: its run told by its columns, the constants
-// it does not hold (RAmb, Alpha, TempAmb) from the run's snapshot beside the file.
+// it does not hold (RAmb, Alpha, TempAmb) from the run's snapshot beside the file; none, and why,
+// for a table of more rows than the options allow.
 ResultFileFigures figuresOfResultTable(const std::string& path, const ResultTable& table,
                                        const FigureOptions& options);
 

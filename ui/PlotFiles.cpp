@@ -19,8 +19,14 @@
 namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{100};
-// A file's figures are told for the working temperature the session uses unless told otherwise.
-const FigureOptions kFigureOptions;
+// A file's figures are told for the default working temperature, as the window's runs are. The
+// fits take about 30 µs a sample (docs/performance.md): a file of more than 20,000, which no run
+// writes, would keep the reading thread, beyond Cancel's reach, for seconds to minutes.
+const FigureOptions kFigureOptions = [] {
+    FigureOptions options;
+    options.MostRows = 20'000;
+    return options;
+}();
 
 }  // namespace
 

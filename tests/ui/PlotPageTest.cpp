@@ -556,7 +556,12 @@ TEST_F(PlotPageTest, ResultFilesShowTheirFiguresOrWhyThereAreNone) {
         QByteArray Bytes;
         const char* Reason;
     };
+    // More samples than any run records: not fitted, which would keep the reading thread long.
+    QByteArray many = "Time\tRDc\t\r\n";
+    for (int i = 0; i <= 20'000; ++i)
+        many += QByteArray::number(i) + "\t" + QByteArray::number(100 + i % 7) + "\t\r\n";
     const Hostile files[] = {
+        {"many.dat", many, "the file holds 20001 samples, more than the 20000 fitted here"},
         {"flat.dat",
          "Time\tRDc\t\r\n1\t100\t\r\n2\t100\t\r\n3\t100\t\r\n4\t100\t\r\n5\t100\t\r\n6\t100\t\r\n",
          "no time constant: the resistance did not change by more than its noise"},
