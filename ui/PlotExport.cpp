@@ -67,7 +67,7 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
         build();
     const bool laidOut =
         Plot->width() >= kMinimumFigureSide && Plot->height() >= kMinimumFigureSide;
-    const FiguresPanel panel(Plot, figuresText());
+    const FiguresPanel panel(Plot, figuresBoxText());
     const QSize size = panel.around(laidOut ? Plot->width() : kFigureWidth,
                                     laidOut ? Plot->height() : kFigureHeight);
     const int width = size.width();
@@ -126,7 +126,7 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
 void PlotPage::copyToClipboard() {
     if (Stale)
         build();
-    const FiguresPanel panel(Plot, figuresText());
+    const FiguresPanel panel(Plot, figuresBoxText());
     const QSize size = panel.around(Plot->width(), Plot->height());
     QApplication::clipboard()->setPixmap(Plot->toPixmap(size.width(), size.height()));
     requestReplot();

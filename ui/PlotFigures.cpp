@@ -68,7 +68,7 @@ const ResultFileFigures* PlotPage::shownFigures(QString& heading) const {
     return nullptr;
 }
 
-QString PlotPage::figuresText() const {
+QString PlotPage::figuresBoxText() const {
     if (view() == View::Trend)
         return {};
     QString heading;
@@ -80,14 +80,14 @@ QString PlotPage::figuresText() const {
         return text;
     }
     if (figures->Figures)
-        text += QString::fromStdString(::figuresText(*figures->Figures));
+        text += QString::fromStdString(figuresText(*figures->Figures));
     if (!figures->Problem.empty())
         text += QFile::decodeName(figures->Problem.c_str()) + "\n";
     return text;
 }
 
 void PlotPage::showFigures() {
-    const QString text = figuresText();
+    const QString text = figuresBoxText();
     // Each live sample rebuilds the view; the box's text changes only when a run ends.
     if (text != FiguresBox->toPlainText())
         FiguresBox->setPlainText(text);

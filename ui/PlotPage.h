@@ -194,7 +194,7 @@ private:
     // file's; the heading names whose they are. Null in the trend.
     const ResultFileFigures* shownFigures(QString& heading) const;
     // The text of the figures box and of the panel below an exported plot.
-    QString figuresText() const;
+    QString figuresBoxText() const;
     void showFigures();
     void buildTrend();
     void appendTrendRows();
