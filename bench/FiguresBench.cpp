@@ -1,4 +1,5 @@
-// The time to compute all heater figures of a run: a 400-point C-V run and a 100-point transient.
+// The time to compute all heater figures of a run: a 400-point C-V run, a 100-point transient
+// and a 20,000-point one, the most the Plot page fits of a result file.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -32,15 +33,17 @@ ResultTable cvRun(int points) {
     return table;
 }
 
-// A transient of 100 samples 50 ms apart: 3.5 s towards 118 Ohm, 0.02 Ohm of noise.
-ResultTable transientRun() {
+// A transient of samples 50 ms apart: 3.5 s towards 118 Ohm, 0.02 Ohm of noise; the time
+// constant stays the same share of the span, so only the number of samples changes the work.
+ResultTable transientRun(int samples = 100) {
     std::mt19937 random(5);
     std::normal_distribution<double> noise(0.0, 0.02);
     ResultTable table;
     table.Names = {"Time", "RDc"};
     table.Columns.assign(2, {});
-    for (int i = 0; i < 100; ++i) {
-        const double t = 0.05 * (i + 1);
+    const double step = 5.0 / samples;
+    for (int i = 0; i < samples; ++i) {
+        const double t = step * (i + 1);
         table.Columns[0].push_back(t);
         table.Columns[1].push_back(118 - 18 * std::exp(-t / 3.5) + noise(random));
     }
@@ -61,5 +64,14 @@ void BM_FiguresOfTransient100Points(benchmark::State& state) {
         benchmark::DoNotOptimize(transientFigures(table, constants));
 }
 BENCHMARK(BM_FiguresOfTransient100Points)->Unit(benchmark::kMillisecond);
+
+// The most samples the Plot page fits of a result file.
+void BM_FiguresOfTransient20000Points(benchmark::State& state) {
+    const ResultTable table = transientRun(20'000);
+    const HeaterConstants constants{kRAmb, kAlpha, kTempAmb, {}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(transientFigures(table, constants));
+}
+BENCHMARK(BM_FiguresOfTransient20000Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The figures of a C-V run: resistance and estimated temperature over the load power.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "figures/LeastSquares.h"
 #include "figures/RunFigures.h"
 #include "platform/CNumeric.h"
+#include "records/ResistanceSource.h"
 
 namespace {
 
@@ -29,8 +32,10 @@ struct CvSamples {
     std::vector<double> Power;        // mW
     std::vector<double> Resistance;   // Ohm
     std::vector<double> Temperature;  // °C; empty when the constants are not known
-    std::string Missing;              // why no figure can be computed at all
-    std::string NoTemperature;        // why there is no temperature
+    // The resistance column fitted, then the one of RDc and RAc it is taken from (ResSource).
+    std::vector<std::string> ResistanceColumns;
+    std::string Missing;        // why no figure can be computed at all
+    std::string NoTemperature;  // why there is no temperature
 };
 
 std::string countText(size_t count) {
@@ -62,14 +67,17 @@ CvSamples samplesOf(const ResultTable& table, const HeaterConstants& constants) 
     CvSamples samples;
     const std::vector<double>* power = table.column("PLoad");
     // The heater resistance the program used (RDc or RAc, as ResSource chose), else RDc.
-    const std::vector<double>* resistance = table.column("Resistance");
-    if (resistance == nullptr)
-        resistance = table.column("RDc");
+    const char* resistanceName = table.column("Resistance") != nullptr ? "Resistance" : "RDc";
+    const std::vector<double>* resistance = table.column(resistanceName);
     if (power == nullptr || resistance == nullptr) {
         samples.Missing = power == nullptr ? "the file holds no PLoad column"
                                            : "the file holds no resistance column";
         return samples;
     }
+    samples.ResistanceColumns.push_back(resistanceName);
+    if (const auto source = firstFiniteValue(table, "ResSource");
+        source && resistance != table.column("RDc"))
+        samples.ResistanceColumns.push_back(resistanceSourceName(*source));
     size_t dropped = 0;
     for (size_t row = 0; row < table.rows(); ++row) {
         const double p = (*power)[row];
@@ -116,6 +124,20 @@ double spreadOf(const std::vector<double>& values) {
     for (double value : values)
         sum += (value - mean) * (value - mean);
     return sum;
+}
+
+// The fitted polynomial over the measured power, as a curve of the columns it fits.
+void addPowerCurve(HeaterFigures& figures, const CvSamples& s, const FitResult& fit,
+                   std::vector<std::string> columns, const std::string& description) {
+    const auto [low, high] = std::minmax_element(s.Power.begin(), s.Power.end());
+    FittedCurve curve;
+    curve.X = "PLoad";
+    curve.Y = std::move(columns);
+    curve.Parameters = fit.Parameters;
+    curve.From = *low;
+    curve.To = *high;
+    curve.Description = description;
+    addCurveIfFinite(figures.Curves, std::move(curve));
 }
 
 // The power at which the fitted temperature curve reaches target, with its standard uncertainty
@@ -207,6 +229,10 @@ void addTemperatureFigures(HeaterFigures& figures, const CvSamples& s,
     }
 
     const FitResult* used = curved ? &*curve : line ? &*line : nullptr;
+    if (used != nullptr)
+        addPowerCurve(figures, s, *used, {"TempEst"},
+                      std::string("curve over TempEst: the fitted ") +
+                          (curved ? "quadratic" : "straight line") + " over PLoad");
     const auto [coolest, hottest] = std::minmax_element(s.Temperature.begin(), s.Temperature.end());
     const double target = options.WorkingTemperatureC;
     if (used == nullptr || !(used->Parameters[1] > 0)) {
@@ -269,6 +295,11 @@ HeaterFigures currentVoltageFigures(const ResultTable& table, const HeaterConsta
         ambient.Freedom = line->freedom();
         ambient.Uncertainty =
             std::sqrt(line->ResidualSumOfSquares / static_cast<double>(ambient.Freedom));
+        std::string columns = s.ResistanceColumns.front();
+        for (size_t i = 1; i < s.ResistanceColumns.size(); ++i)
+            columns += " and " + s.ResistanceColumns[i];
+        addPowerCurve(figures, s, *line, s.ResistanceColumns,
+                      "curve over " + columns + ": the fitted straight line over PLoad");
     } else {
         figures.Items.push_back(
             missingFigure("ResistanceAtZeroPower", "resistance at zero power", "Ohm", noLine));

@@ -35,6 +35,13 @@ const Figure* HeaterFigures::find(const std::string& key) const {
     return nullptr;
 }
 
+const FittedCurve* HeaterFigures::curve(const std::string& x, const std::string& y) const {
+    for (const FittedCurve& each : Curves)
+        if (each.fits(x, y))
+            return &each;
+    return nullptr;
+}
+
 Figure valueFigure(std::string key, std::string title, std::string unit, double value,
                    std::optional<double> uncertainty, int points, std::string note) {
     if (!std::isfinite(value))
@@ -98,5 +105,7 @@ std::string figuresText(const HeaterFigures& figures) {
     std::string text;
     for (const Figure& figure : figures.Items)
         text += figureText(figure) + "\n";
+    for (const FittedCurve& curve : figures.Curves)
+        text += curve.Description + "\n";
     return text;
 }

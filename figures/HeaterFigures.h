@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/FittedCurve.h"
 #include "records/RunKind.h"
 
 // One figure of a run.
@@ -35,14 +36,20 @@ struct HeaterFigures {
     RunKind Run = RunKind::AmbientRes;
     std::string Model;  // the fitted model in words, for the figures file and the reader
     std::vector<Figure> Items;
+    // The fitted models to draw over the samples; none where no fit succeeded.
+    std::vector<FittedCurve> Curves;
 
     // The figure of that key, or nullptr.
     const Figure* find(const std::string& key) const;
+    // The curve fitted to the samples of y over x, or nullptr.
+    const FittedCurve* curve(const std::string& x, const std::string& y) const;
 };
 
 // What the operator may choose about the figures.
 struct FigureOptions {
     double WorkingTemperatureC = 300.0;  // the power is told for this heater temperature
+    // A result file of more rows is not fitted (a run records at most 100); none: any number.
+    std::optional<size_t> MostRows;
 };
 
 // A figure with its value.
@@ -57,5 +64,5 @@ Figure missingFigure(std::string key, std::string title, std::string unit, const
 // "thermal resistance: 0.04002 ± 0.00007 K/mW (95 %, u = 0.000031, 12 points)": the expanded
 // uncertainty, then the standard one; or the reason; never "nan" or "inf".
 std::string figureText(const Figure& figure);
-// One line per figure, each ending with a line end.
+// One line per figure, then one per curve saying what it shows, each ending with a line end.
 std::string figuresText(const HeaterFigures& figures);

@@ -2,16 +2,21 @@
 // constants.
 #include "figures/ResultFileFigures.h"
 
+#include <string>
+
 #include "process/DataFile.h"
 #include "store/DataSetFile.h"
 
-ResultFileFigures figuresOfResultFile(const std::string& path, const FigureOptions& options) {
+ResultFileFigures figuresOfResultTable(const std::string& path, const ResultTable& table,
+                                       const FigureOptions& options) {
     ResultFileFigures result;
-    const ResultFileRead read = readResultFile(path);
-    result.Problem = read.Problem;
-    if (read.Table.rows() == 0)
+    if (options.MostRows && table.rows() > *options.MostRows) {
+        result.Problem = "No heater figures: the file holds " + std::to_string(table.rows()) +
+                         " samples, more than the " + std::to_string(*options.MostRows) +
+                         " fitted here.";
         return result;
-    const std::optional<RunKind> run = runOfTable(read.Table);
+    }
+    const std::optional<RunKind> run = runOfTable(table);
     if (!run) {
         result.Problem = path +
                          ": neither a record file (no ISet column) nor a transient file "
@@ -22,6 +27,17 @@ ResultFileFigures figuresOfResultFile(const std::string& path, const FigureOptio
     const HeaterConstants constants{dataSetValue(snapshot, "RAmb"), dataSetValue(snapshot, "Alpha"),
                                     dataSetValue(snapshot, "TempAmb"),
                                     dataSetValue(snapshot, "ISetMin")};
-    result.Figures = runFigures(*run, read.Table, constants, options);
+    result.Figures = runFigures(*run, table, constants, options);
+    return result;
+}
+
+ResultFileFigures figuresOfResultFile(const std::string& path, const FigureOptions& options) {
+    const ResultFileRead read = readResultFile(path);
+    if (read.Table.rows() == 0)
+        return {std::nullopt, read.Problem};
+    ResultFileFigures result = figuresOfResultTable(path, read.Table, options);
+    // A file not read whole has its figures from the valid rows, and the reader's message.
+    if (result.Figures)
+        result.Problem = read.Problem;
     return result;
 }

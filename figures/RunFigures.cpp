@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-namespace {
-
-std::optional<double> firstFinite(const ResultTable& table, const char* name) {
+std::optional<double> firstFiniteValue(const ResultTable& table, const char* name) {
     if (const std::vector<double>* column = table.column(name))
         for (double value : *column)
             if (std::isfinite(value))
@@ -13,17 +11,15 @@ std::optional<double> firstFinite(const ResultTable& table, const char* name) {
     return std::nullopt;
 }
 
-}  // namespace
-
 HeaterConstants withTableConstants(const ResultTable& table, const HeaterConstants& constants) {
     HeaterConstants merged = constants;
-    if (const auto value = firstFinite(table, "RAmb"))
+    if (const auto value = firstFiniteValue(table, "RAmb"))
         merged.RAmb = value;
-    if (const auto value = firstFinite(table, "Alpha"))
+    if (const auto value = firstFiniteValue(table, "Alpha"))
         merged.Alpha = value;
-    if (const auto value = firstFinite(table, "TempAmb"))
+    if (const auto value = firstFiniteValue(table, "TempAmb"))
         merged.TempAmb = value;
-    if (const auto value = firstFinite(table, "ISetMin"))
+    if (const auto value = firstFiniteValue(table, "ISetMin"))
         merged.ISetMin = value;
     return merged;
 }

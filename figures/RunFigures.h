@@ -18,6 +18,9 @@ struct HeaterConstants {
     std::optional<double> ISetMin;
 };
 
+// The first finite value of the table's column of that name; none without one.
+std::optional<double> firstFiniteValue(const ResultTable& table, const char* name);
+
 // The constants with those the table's own columns hold in their place (a record file holds
 // RAmb, Alpha, TempAmb and ISetMin; the first finite value of each counts).
 HeaterConstants withTableConstants(const ResultTable& table, const HeaterConstants& constants);

@@ -25,6 +25,7 @@ constexpr double kDistinctTaus = 1.5;
 constexpr double kMaxTauOverSpan = 10.0;
 
 struct Series {
+    double Origin = 0;       // Time of the first sample, s
     std::vector<double> T;   // s, from the first sample
     std::vector<double> R;   // Ohm
     std::vector<double> Ac;  // RAc at the same samples, Ohm; empty where the file has none usable
@@ -104,6 +105,7 @@ std::string seriesOf(const ResultTable& table, Series& s) {
     const bool withAc = ac != nullptr &&
                         std::all_of(points.begin(), points.end(),
                                     [](const Point& p) { return std::isfinite(p.Ac) && p.Ac > 0; });
+    s.Origin = points.front().T;
     for (const Point& point : points) {
         s.T.push_back(point.T - points.front().T);
         s.R.push_back(point.R);
@@ -242,6 +244,18 @@ HeaterFigures transientFigures(const ResultTable& table, const HeaterConstants& 
         withCoverage(valueFigure("ApparentTimeConstant", "time constant", "s", tau, uTau, points,
                                  "as fitted at constant current, drawn"),
                      freedom));
+    FittedCurve curve;
+    curve.Form = FittedCurve::Shape::StepResponse;
+    curve.X = "Time";
+    curve.Y = {"RDc"};
+    curve.Parameters = fit->Parameters;
+    curve.Origin = s.Origin;
+    curve.From = s.Origin;
+    curve.To = s.Origin + s.T.back();
+    curve.Description =
+        "curve over RDc: the fitted step response with the apparent time constant, not the "
+        "thermal one";
+    addCurveIfFinite(figures.Curves, std::move(curve));
     if (constants.RAmb && *constants.RAmb > 0) {
         // At a constant current the power grows with the resistance, which slows the approach
         // by the factor 1 / (1 - G), G the electrothermal loop gain (remainingGain).

@@ -2,6 +2,7 @@
 #include "model/DerivedQuantities.h"
 
 #include "model/VariableTable.h"
+#include "records/ResistanceSource.h"
 
 void UpdateDerived() {
     CQuorinMetVariables& v = Variables;
@@ -14,7 +15,7 @@ void UpdateDerived() {
         if (!(v.IAcSet.Value >= floor))
             v.IAcSet.SetValue(floor);
     }
-    v.Resistance.SetValue(v.ResSource.Value != 0 ? v.RAc.Value : v.RDc.Value);
+    v.Resistance.SetValue(takesAcResistance(v.ResSource.Value) ? v.RAc.Value : v.RDc.Value);
     const double resistance = v.Resistance.Value;
     const double ambient = v.RAmb.Value;
     const double alpha = v.Alpha.Value;

@@ -1,10 +1,12 @@
-// The Plot page's figures: PNG, PDF and SVG files and the clipboard.
+// The Plot page's figures: PNG, PDF and SVG files and the clipboard, each with the heater
+// figures in a panel below the plot.
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <algorithm>
 
 #include "ui/ChosenFile.h"
 #include "ui/ErrorBox.h"
@@ -20,6 +22,41 @@ constexpr int kMinimumFigureSide = 100;
 constexpr int kPdfResolution = 72;
 // 96 dots per inch in the PNG's header.
 constexpr int kDotsPerMeter = 3780;
+constexpr int kPanelPointSize = 8;
+
+// The heater figures as a panel below the plot while it is drawn for export, so that the figure
+// alone documents the run; on the screen the box beside the plot tells them instead.
+class FiguresPanel {
+public:
+    FiguresPanel(QCustomPlot* plot, const QString& text) : Plot(plot) {
+        if (text.isEmpty())
+            return;
+        Panel =
+            new QCPTextElement(plot, text.trimmed(), QFont(plot->font().family(), kPanelPointSize));
+        Panel->setObjectName("FiguresPanel");
+        Panel->setTextFlags(Qt::AlignLeft | Qt::AlignTop);
+        plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, Panel);
+        Size = static_cast<QCPLayoutElement*>(Panel)->minimumOuterSizeHint();
+    }
+    ~FiguresPanel() {
+        if (Panel == nullptr)
+            return;
+        Plot->plotLayout()->remove(Panel);
+        Plot->plotLayout()->simplify();
+    }
+    FiguresPanel(const FiguresPanel&) = delete;
+    FiguresPanel& operator=(const FiguresPanel&) = delete;
+
+    // The figure's size that holds the plot of that size and the panel below it whole.
+    QSize around(int width, int height) const {
+        return {std::max(width, Size.width()), height + Size.height()};
+    }
+
+private:
+    QCustomPlot* Plot;
+    QCPTextElement* Panel = nullptr;
+    QSize Size{0, 0};
+};
 
 }  // namespace
 
@@ -30,8 +67,11 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
         build();
     const bool laidOut =
         Plot->width() >= kMinimumFigureSide && Plot->height() >= kMinimumFigureSide;
-    const int width = laidOut ? Plot->width() : kFigureWidth;
-    const int height = laidOut ? Plot->height() : kFigureHeight;
+    const FiguresPanel panel(Plot, figuresBoxText());
+    const QSize size = panel.around(laidOut ? Plot->width() : kFigureWidth,
+                                    laidOut ? Plot->height() : kFigureHeight);
+    const int width = size.width();
+    const int height = size.height();
     QBuffer figure;
     figure.open(QIODevice::WriteOnly);
     bool drawn = false;
@@ -73,6 +113,8 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
             break;
         }
     }
+    // The screen's plot is laid out again without the panel.
+    requestReplot();
     if (!drawn || figure.data().isEmpty()) {
         showErrorBox(QString("Unable to draw the figure for %1").arg(path));
         return false;
@@ -84,5 +126,8 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
 void PlotPage::copyToClipboard() {
     if (Stale)
         build();
-    QApplication::clipboard()->setPixmap(Plot->toPixmap());
+    const FiguresPanel panel(Plot, figuresBoxText());
+    const QSize size = panel.around(Plot->width(), Plot->height());
+    QApplication::clipboard()->setPixmap(Plot->toPixmap(size.width(), size.height()));
+    requestReplot();
 }

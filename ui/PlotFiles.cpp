@@ -19,6 +19,14 @@
 namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{100};
+// A file's figures are told for the default working temperature, as the window's runs are. The
+// fits take about 30 µs a sample (docs/performance.md): a file of more than 20,000, which no run
+// writes, would keep the reading thread, beyond Cancel's reach, for seconds to minutes.
+const FigureOptions kFigureOptions = [] {
+    FigureOptions options;
+    options.MostRows = 20'000;
+    return options;
+}();
 
 }  // namespace
 
@@ -32,6 +40,8 @@ void PlotPage::openFiles(const QStringList& paths) {
     showView(View::Files);
 }
 
+// Each file's figures are fitted on the reading thread right after it is read, never on the
+// window's.
 void PlotPage::readFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         ++ReadsAsked;
@@ -47,26 +57,33 @@ void PlotPage::readFiles(const QStringList& paths) {
                 }
                 return !stop;
             };
-            auto read = std::make_shared<ResultFileRead>(
-                readResultFile(QFile::encodeName(path).toStdString(), progress));
-            deliverTo(this, [this, path, read] { takeReadFile(path, read); });
+            const std::string name = QFile::encodeName(path).toStdString();
+            auto read = std::make_shared<ResultFileRead>(readResultFile(name, progress));
+            // A file stopped while its figures would be fitted is stopped as a whole.
+            read->Stopped = read->Stopped || stop;
+            SharedFigures figures;
+            if (!read->Stopped && read->Table.rows() > 0)
+                figures = std::make_shared<const ResultFileFigures>(
+                    figuresOfResultTable(name, read->Table, kFigureOptions));
+            deliverTo(this, [this, path, read, figures] { takeReadFile(path, read, figures); });
         });
     }
 }
 
-void PlotPage::takeReadFile(const QString& path, const std::shared_ptr<ResultFileRead>& read) {
+void PlotPage::takeReadFile(const QString& path, const std::shared_ptr<ResultFileRead>& read,
+                            const SharedFigures& figures) {
     ++ReadsAnswered;
     // What the operator opens is listed with what was valid of it, and its problem told.
     if (!read->Stopped && !read->complete())
         ReadProblems.push_back(QFile::decodeName(read->Problem.c_str()));
     if (!read->Stopped && read->Table.rows() > 0)
-        listFile(path, std::make_shared<const ResultTable>(std::move(read->Table)), false);
+        listFile(path, std::make_shared<const ResultTable>(std::move(read->Table)), figures, false);
     if (!readingFiles())
         readingDone();
 }
 
 void PlotPage::listFile(const QString& path, std::shared_ptr<const ResultTable> table,
-                        bool session) {
+                        SharedFigures figures, bool session) {
     const QSignalBlocker blocker(FileList);
     auto* item = new QListWidgetItem(QFileInfo(path).fileName());
     item->setData(Qt::UserRole, path);
@@ -74,7 +91,7 @@ void PlotPage::listFile(const QString& path, std::shared_ptr<const ResultTable> 
     // The session's files head the list, unticked, ready to be overlaid.
     item->setCheckState(session ? Qt::Unchecked : Qt::Checked);
     FileList->insertItem(session ? 0 : FileList->count(), item);
-    ResultFile file{path, std::move(table)};
+    ResultFile file{path, std::move(table), std::move(figures)};
     Files.insert(session ? Files.begin() : Files.end(), std::move(file));
     if (view() == View::Files) {
         fillQuantityBoxes();

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -223,6 +224,14 @@ void PlotPage::createControls() {
     SvgButton = makeButton("PlotSvgButton", "&SVG...", "Export as SVG");
     CopyButton = makeButton("PlotCopyButton", "&Copy", "Copy plot to the clipboard");
     WindowButton = makeButton("PlotWindowButton", "Own &window", "Open plot in its own window");
+    FiguresBox = new QPlainTextEdit;
+    FiguresBox->setObjectName("PlotFiguresBox");
+    FiguresBox->setAccessibleName("Heater figures");
+    FiguresBox->setReadOnly(true);
+    FiguresBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Room for a figure with its uncertainty and note on two lines at most.
+    constexpr int kFiguresBoxCharacters = 38;
+    FiguresBox->setFixedWidth(FiguresBox->fontMetrics().averageCharWidth() * kFiguresBoxCharacters);
     auto* actions = new QHBoxLayout;
     for (QPushButton* button :
          {FitButton, PngButton, PdfButton, SvgButton, CopyButton, WindowButton})
@@ -240,7 +249,10 @@ void PlotPage::createControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(choices);
-    layout->addWidget(Plot, 1);
+    auto* plotRow = new QHBoxLayout;
+    plotRow->addWidget(Plot, 1);
+    plotRow->addWidget(FiguresBox);
+    layout->addLayout(plotRow, 1);
     layout->addWidget(ViewOptions);
     layout->addLayout(actions);
 }
@@ -251,6 +263,7 @@ void PlotPage::connectControls() {
     for (QComboBox* box : {XBox, YBox})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { rebuild(); });
     connect(FileList, &QListWidget::itemChanged, this, [this] { rebuild(); });
+    connect(FileList, &QListWidget::itemSelectionChanged, this, [this] { showFigures(); });
     connect(TrendList, &QListWidget::itemChanged, this, [this] {
         if (view() == View::Trend)
             rebuild();
@@ -304,6 +317,7 @@ void PlotPage::showView(View view) {
     ViewBox->setCurrentIndex(static_cast<int>(view));
     ViewOptions->setCurrentIndex(view == View::Trend ? 1 : view == View::Files ? 2 : 0);
     ViewOptions->setVisible(view == View::Trend || view == View::Files);
+    FiguresBox->setVisible(view != View::Trend);
     fillQuantityBoxes();
     if (view == View::Trend)
         followPanelGroup();
@@ -368,6 +382,7 @@ void PlotPage::runStarted(const RunStarted& started) {
     const bool currentVoltage = started.Run == RunKind::CurrentVoltage;
     LiveRun& run = liveRun(started.Run);
     run.Table = ResultTable{};
+    run.Figures.reset();
     run.Table.Names = started.Columns;
     run.Table.Columns.resize(run.Table.Names.size());
     run.Title = QString(currentVoltage ? "C-V run of %1" : "Transient of %1")
@@ -395,6 +410,12 @@ void PlotPage::runEnded(const RunEnded& ended) {
     if (outcome.Run == RunKind::AmbientRes)
         return;
     LiveRun& run = liveRun(outcome.Run);
+    auto figures = std::make_shared<ResultFileFigures>();
+    if (outcome.Figures.Items.empty())
+        figures->Problem = "No heater figures: the run kept no result file.";
+    else
+        figures->Figures = outcome.Figures;
+    run.Figures = figures;
     // The result file comes first among the files the run wrote; its rows are the ones held.
     if (!outcome.Files.empty()) {
         const QString file = QString::fromLocal8Bit(outcome.Files.front().c_str());
@@ -402,7 +423,7 @@ void PlotPage::runEnded(const RunEnded& ended) {
         const bool listed = std::any_of(Files.begin(), Files.end(),
                                         [&file](const ResultFile& f) { return f.Path == file; });
         if (!listed && run.Table.rows() > 0)
-            listFile(file, std::make_shared<const ResultTable>(run.Table), true);
+            listFile(file, std::make_shared<const ResultTable>(run.Table), run.Figures, true);
     }
     if (view() == (outcome.Run == RunKind::CurrentVoltage ? View::CurrentVoltage : View::Transient))
         rebuild();
@@ -425,6 +446,7 @@ QString PlotPage::title() const {
 }
 
 void PlotPage::rebuild() {
+    showFigures();
     Stale = true;
     if (isVisible())
         build();
@@ -441,11 +463,11 @@ void PlotPage::build() {
     switch (view()) {
         case View::CurrentVoltage:
             setTitle(CurrentVoltage.Title.isEmpty() ? "No C-V run yet" : CurrentVoltage.Title);
-            buildCurves({{"C-V", &CurrentVoltage.Table, nullptr}});
+            buildCurves({{"C-V", &CurrentVoltage.Table, nullptr, CurrentVoltage.Figures.get()}});
             break;
         case View::Transient:
             setTitle(Transient.Title.isEmpty() ? "No transient yet" : Transient.Title);
-            buildStrips(Transient.Table, kTransientStrips);
+            buildStrips(Transient.Table, kTransientStrips, Transient.Figures.get());
             break;
         case View::Trend:
             setTitle("Trend of the last 10 minutes");
@@ -458,7 +480,8 @@ void PlotPage::build() {
                 if (FileList->item(i)->checkState() != Qt::Checked)
                     continue;
                 const ResultFile& file = Files[static_cast<size_t>(i)];
-                tables.push_back({FileList->item(i)->text(), file.Table.get(), file.Table});
+                tables.push_back(
+                    {FileList->item(i)->text(), file.Table.get(), file.Table, file.Figures.get()});
                 names.push_back(FileList->item(i)->text());
             }
             setTitle(names.isEmpty() ? "No result file chosen" : names.join(", "));
@@ -482,13 +505,18 @@ void PlotPage::buildCurves(const std::vector<CurveTable>& tables) {
     auto* legend = new QCPLegend;
     rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignLeft);
     legend->setLayer("legend");
-    legend->setVisible(tables.size() > 1 || view() == View::Files);
+    bool fitted = false;
     size_t colour = 0;
     for (const CurveTable& table : tables) {
         auto* curve = new QCPCurve(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         curve->setName(table.Name);
         curve->setPen(QPen(kColours[colour++ % kColours.size()], 1.5));
         curve->addToLegend(legend);
+        // One run's fit stands out in black; overlaid files' fits keep their files' colours.
+        if (drawFittedCurve(
+                table.Figures, x, y, rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft),
+                tables.size() > 1 ? curve->pen().color() : Qt::black, table.Name + " fit", legend))
+            fitted = true;
         const size_t keys = columnIndex(*table.Table, x);
         const size_t values = columnIndex(*table.Table, y);
         if (keys == kNoColumn || values == kNoColumn)
@@ -507,6 +535,7 @@ void PlotPage::buildCurves(const std::vector<CurveTable>& tables) {
         curve->setData(toVector(table.Table->Columns[keys]),
                        toVector(table.Table->Columns[values]));
     }
+    legend->setVisible(tables.size() > 1 || fitted || view() == View::Files);
     fitAxes();
     if (!LongCurves.empty()) {
         thinLongCurves(true);
@@ -515,7 +544,8 @@ void PlotPage::buildCurves(const std::vector<CurveTable>& tables) {
     }
 }
 
-void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::string>& names) {
+void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::string>& names,
+                           const ResultFileFigures* figures) {
     const std::vector<double>* time = table.column(kTimeName);
     QCPAxisRect* previous = nullptr;
     int row = 0;
@@ -545,6 +575,8 @@ void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::stri
         const std::vector<double>* values = table.column(name);
         if (time != nullptr && values != nullptr)
             graph->setData(toVector(*time), toVector(*values), true);
+        drawFittedCurve(figures, kTimeName, name, rect->axis(QCPAxis::atBottom),
+                        rect->axis(QCPAxis::atLeft), Qt::black, axisLabel(name) + " fit", nullptr);
         if (previous != nullptr)
             connect(previous->axis(QCPAxis::atBottom),
                     qOverload<const QCPRange&>(&QCPAxis::rangeChanged),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control/SessionEvent.h"
+#include "figures/ResultFileFigures.h"
 #include "process/CurveThinning.h"
 #include "process/ResultFileReader.h"
 #include "process/TrendRing.h"
@@ -22,9 +23,12 @@ class QComboBox;
 class QCustomPlot;
 class QCPCurve;
 class QCPGraph;
+class QCPAxis;
+class QCPLegend;
 class QCPMarginGroup;
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -99,6 +103,8 @@ public:
     QPushButton* SvgButton = nullptr;
     QPushButton* CopyButton = nullptr;
     QPushButton* WindowButton = nullptr;
+    // The heater figures of the run or file shown, or why there are none; read-only, selectable.
+    QPlainTextEdit* FiguresBox = nullptr;
 
     // File dialogs, replaced by tests: the files to open from the folder, and the name to save
     // under given a suggested name and a filter; empty when the operator cancels.
@@ -121,21 +127,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Figures of a run or file: none while a run goes on, or until a file's are computed.
+    using SharedFigures = std::shared_ptr<const ResultFileFigures>;
     struct LiveRun {
         ResultTable Table;
         QString Title;
+        SharedFigures Figures;  // from the run's end
     };
     // A result file in the list; its table is shared with the threads that read and thin it.
     struct ResultFile {
         QString Path;
         std::shared_ptr<const ResultTable> Table;
+        SharedFigures Figures;  // computed on the reading thread
     };
-    // A curve to draw: its legend name and table; a result file's table also shared, so a long
-    // curve of it can be thinned away from the window's thread.
+    // A curve to draw: its legend name, table and figures; a result file's table also shared,
+    // so a long curve of it can be thinned away from the window's thread.
     struct CurveTable {
         QString Name;
         const ResultTable* Table;
         std::shared_ptr<const ResultTable> Shared;
+        const ResultFileFigures* Figures;
     };
     // A curve of more points than are drawn whole: it shows its points thinned to the plot's
     // pixel columns over the visible range, redone when the range or the width changes.
@@ -155,10 +166,12 @@ private:
     // Queues files for the reading thread.
     void readFiles(const QStringList& paths);
     // On the window's thread: a file read (or stopped), then the end of the reading.
-    void takeReadFile(const QString& path, const std::shared_ptr<ResultFileRead>& read);
+    void takeReadFile(const QString& path, const std::shared_ptr<ResultFileRead>& read,
+                      const SharedFigures& figures);
     // Adds a file to the list: one this session wrote heads it unticked, one the operator
     // opened goes at the end ticked.
-    void listFile(const QString& path, std::shared_ptr<const ResultTable> table, bool session);
+    void listFile(const QString& path, std::shared_ptr<const ResultTable> table,
+                  SharedFigures figures, bool session);
     void showReadProgress(const QString& path, uint64_t done, uint64_t total);
     void readingDone();
     void fillQuantityBoxes();
@@ -170,7 +183,19 @@ private:
     // their whole range followed by a fit.
     void thinLongCurves(bool fit);
     void takeThinned(uint64_t build, bool fit, const std::vector<CurvePoints>& thinned);
-    void buildStrips(const ResultTable& table, const std::vector<std::string>& names);
+    void buildStrips(const ResultTable& table, const std::vector<std::string>& names,
+                     const ResultFileFigures* figures);
+    // Draws the fitted curve of y over x dashed, if the figures have one, and names it in the
+    // legend if there is one; true when drawn.
+    bool drawFittedCurve(const ResultFileFigures* figures, const std::string& x,
+                         const std::string& y, QCPAxis* keys, QCPAxis* values, const QColor& colour,
+                         const QString& name, QCPLegend* legend);
+    // The figures of what the view shows: the run's, or the selected (else the last ticked)
+    // file's; the heading names whose they are. Null in the trend.
+    const ResultFileFigures* shownFigures(QString& heading) const;
+    // The text of the figures box and of the panel below an exported plot.
+    QString figuresBoxText() const;
+    void showFigures();
     void buildTrend();
     void appendTrendRows();
     void followPanelGroup();

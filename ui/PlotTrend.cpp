@@ -73,7 +73,7 @@ void PlotPage::buildTrend() {
         TrendColumns.push_back(static_cast<size_t>(i));
         names.push_back(QuorinMetDevice.Items[i]->VarName);
     }
-    buildStrips(ResultTable{}, names);
+    buildStrips(ResultTable{}, names, nullptr);
     for (int i = 0; i < Plot->graphCount(); ++i) {
         // The trend is drawn again every second or so: lines one pixel wide take the
         // rasteriser's fast path, wider ones are filled as outlines.

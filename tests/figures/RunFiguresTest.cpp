@@ -9,20 +9,9 @@
 #include <vector>
 
 #include "figures/RunFigures.h"
+#include "tests/figures/ResultTables.h"
 
 namespace {
-
-constexpr double kRAmb = 100.0;
-constexpr double kAlpha = 3.93;  // 1/kK
-constexpr double kTempAmb = 25.0;
-
-ResultTable tableOf(const std::vector<std::string>& names,
-                    const std::vector<std::vector<double>>& columns) {
-    ResultTable table;
-    table.Names = names;
-    table.Columns = columns;
-    return table;
-}
 
 // A record file's columns for a heater whose temperature is TempAmb + rise(P).
 template <typename Rise>

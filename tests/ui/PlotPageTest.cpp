@@ -3,18 +3,24 @@
 #include <qcustomplot.h>
 #include <sys/stat.h>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "UiFixture.h"
+#include "figures/ResultFileFigures.h"
 #include "model/ValueFormat.h"
 #include "platform/CNumeric.h"
 #include "process/DataFile.h"
@@ -70,24 +76,87 @@ protected:
         testSession().publishNews();
     }
 
-    // A C-V run of n samples as the process records it, announced sample by sample; the record
-    // file is written from the same history.
-    std::string runCurrentVoltage(int samples) {
+    // A run of n samples as the process records it, each sample's variables set by sample(i)
+    // and announced; its result file is written from the same history.
+    std::string recordRun(RunKind run, int samples, const std::function<void(int)>& sample) {
         ClearAllHistory(QuorinMetDevice);
-        notify(RunEventType::Started, RunKind::CurrentVoltage);
+        notify(RunEventType::Started, run);
         for (int i = 0; i < samples; ++i) {
+            sample(i);
+            PushAllHistory(QuorinMetDevice);
+            notify(RunEventType::Sample, run, i);
+        }
+        const bool currentVoltage = run == RunKind::CurrentVoltage;
+        const std::string path =
+            Folder.filePath(currentVoltage ? "record_0001.dat" : "trans_0002.dat").toStdString();
+        WriteDataFile(QuorinMetDevice, path, currentVoltage ? 0 : 1, 0);
+        notify(RunEventType::Ended, run, -1, path);
+        return path;
+    }
+
+    std::string runCurrentVoltage(int samples) {
+        return recordRun(RunKind::CurrentVoltage, samples, [](int i) {
             const float current = 2.5f * static_cast<float>(i + 1);
             Variables.ISet.SetValue(current);
             Variables.ISense.SetValue(current * 1.0013f);
             Variables.VSense.SetValue(current * 0.10071f);
-            PushAllHistory(QuorinMetDevice);
-            notify(RunEventType::Sample, RunKind::CurrentVoltage, i);
-        }
-        const std::string path = Folder.filePath("record_0001.dat").toStdString();
-        WriteDataFile(QuorinMetDevice, path, 0, 0);
-        notify(RunEventType::Ended, RunKind::CurrentVoltage, -1, path);
-        return path;
+        });
     }
+
+    // A C-V run of a heater of 100 Ohm whose temperature rises by 0.2 K/mW, the power in steps of
+    // 100 mW from 0; the record file holds its power, resistance and temperature and the
+    // constants of the program's temperature rule.
+    std::string runHeatingCurrentVoltage(int samples) {
+        return recordRun(RunKind::CurrentVoltage, samples, [](int i) {
+            constexpr float kRAmb = 100.0f;
+            constexpr float kAlpha = 3.93f;
+            constexpr float kTempAmb = 25.0f;
+            constexpr float kRth = 0.2f;  // K/mW
+            const float power = 100.0f * static_cast<float>(i);
+            const float resistance = kRAmb * (1.0f + kAlpha / 1000.0f * kRth * power);
+            Variables.ISet.SetValue(2.5f * static_cast<float>(i + 1));
+            Variables.PLoad.SetValue(power);
+            Variables.RDc.SetValue(resistance);
+            Variables.ResSource.SetValue(0);
+            Variables.Resistance.SetValue(resistance);
+            Variables.RAmb.SetValue(kRAmb);
+            Variables.Alpha.SetValue(kAlpha);
+            Variables.TempAmb.SetValue(kTempAmb);
+            Variables.TempEst.SetValue(kTempAmb + kRth * power);
+        });
+    }
+
+    // A transient of 100 samples 0.1 s apart, RDc as given of the time.
+    std::string runTransient(const std::function<float(float)>& rdc) {
+        return recordRun(RunKind::Transient, 100, [&rdc](int i) {
+            const float time = 0.1f * static_cast<float>(i);
+            Variables.Time.SetValue(time);
+            Variables.ISense.SetValue(12.5f - 0.01f * static_cast<float>(i));
+            Variables.VSense.SetValue(1.25f + 0.003f * static_cast<float>(i));
+            Variables.RDc.SetValue(rdc(time));
+        });
+    }
+
+    // The drawn fits.
+    std::vector<QCPGraph*> fittedCurves() const {
+        std::vector<QCPGraph*> curves;
+        for (int i = 0; i < Page->Plot->plottableCount(); ++i)
+            if (Page->Plot->plottable(i)->objectName() == "FittedCurve")
+                curves.push_back(qobject_cast<QCPGraph*>(Page->Plot->plottable(i)));
+        return curves;
+    }
+
+    // Expects the drawn fit to run from the first to the last end of the fitted curve.
+    static void expectEnds(const QCPGraph& drawn, const FittedCurve& fitted) {
+        const Points points = pointsOf(drawn);
+        ASSERT_GE(points.size(), 2u);
+        EXPECT_EQ(points.front().first, fitted.From);
+        EXPECT_EQ(points.back().first, fitted.To);
+        EXPECT_DOUBLE_EQ(points.front().second, fitted.valueAt(fitted.From));
+        EXPECT_DOUBLE_EQ(points.back().second, fitted.valueAt(fitted.To));
+    }
+
+    QString figuresShown() const { return Page->FiguresBox->toPlainText(); }
 
     // Result files are read on a thread of their own: waits until all asked for are in.
     void waitForFiles() const {
@@ -151,19 +220,8 @@ TEST_F(PlotPageTest, LiveCurrentVoltageCurveEqualsTheRecordFile) {
 
 TEST_F(PlotPageTest, TransientStripsAgainstTimeEqualTheTransientFile) {
     showPlotPage();
-    ClearAllHistory(QuorinMetDevice);
-    notify(RunEventType::Started, RunKind::Transient);
-    for (int i = 0; i < 100; ++i) {
-        Variables.Time.SetValue(0.1f * static_cast<float>(i));
-        Variables.ISense.SetValue(12.5f - 0.01f * static_cast<float>(i));
-        Variables.VSense.SetValue(1.25f + 0.003f * static_cast<float>(i));
-        Variables.RDc.SetValue(100.0f + 0.3f * static_cast<float>(i));
-        PushAllHistory(QuorinMetDevice);
-        notify(RunEventType::Sample, RunKind::Transient, i);
-    }
-    const std::string path = Folder.filePath("trans_0002.dat").toStdString();
-    WriteDataFile(QuorinMetDevice, path, 1, 0);
-    notify(RunEventType::Ended, RunKind::Transient, -1, path);
+    // A steady rise that does not settle: no step response, no fitted curve.
+    const std::string path = runTransient([](float time) { return 100.0f + 3.0f * time; });
     const ResultFileRead file = readResultFile(path);
     ASSERT_EQ(Page->view(), PlotPage::View::Transient);
     ASSERT_EQ(Page->Plot->graphCount(), 3);
@@ -411,6 +469,170 @@ TEST_F(PlotPageTest, ExportButtonsAskForANameFromTheTitle) {
     QTest::keyClick(Page->PdfButton, Qt::Key_Space);
     EXPECT_EQ(suggested, "record_0001.dat.pdf");
     EXPECT_EQ(firstBytes(Folder.filePath("button.pdf"), 5), QByteArray("%PDF-"));
+}
+
+// After a C-V run the fit is drawn over the measured power where the view shows the quantity it
+// fits, and the box beside the plot tells the figures.
+TEST_F(PlotPageTest, CvFitIsDrawnOverTheMeasuredPowerWithTheFiguresBeside) {
+    showPlotPage();
+    EXPECT_EQ(Page->FiguresBox->accessibleName(), "Heater figures");
+    EXPECT_TRUE(Page->FiguresBox->isReadOnly());
+    const std::string path = runHeatingCurrentVoltage(10);
+    const ResultFileFigures expected = figuresOfResultFile(path, {});
+    ASSERT_TRUE(expected.Figures) << expected.Problem;
+    const ResultFileRead file = readResultFile(path);
+    Page->XBox->setCurrentText("PLoad");
+    struct Case {
+        const char* Y;
+        const char* Fitted;  // nullptr: no fit of it
+    };
+    for (const Case& c :
+         {Case{"TempEst", "TempEst"}, Case{"RDc", "Resistance"}, Case{"VSense", nullptr}}) {
+        Page->YBox->setCurrentText(c.Y);
+        const std::vector<QCPGraph*> drawn = fittedCurves();
+        if (c.Fitted == nullptr) {
+            EXPECT_TRUE(drawn.empty()) << c.Y;
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), 1u) << c.Y;
+        const FittedCurve* fitted = expected.Figures->curve("PLoad", c.Fitted);
+        ASSERT_NE(fitted, nullptr) << c.Y;
+        expectEnds(*drawn.front(), *fitted);
+        // From the lowest to the highest power measured, through the samples at both ends.
+        const Points samples = filePoints(file.Table, "PLoad", c.Y);
+        EXPECT_EQ(fitted->From, samples.front().first);
+        EXPECT_EQ(fitted->To, samples.back().first);
+        EXPECT_NEAR(pointsOf(*drawn.front()).back().second, samples.back().second, 0.5) << c.Y;
+    }
+    Page->XBox->setCurrentText("ISet");
+    EXPECT_TRUE(fittedCurves().empty()) << "the fit is over PLoad";
+
+    const QString shown = figuresShown();
+    EXPECT_TRUE(shown.startsWith("Heater figures of record_0001.dat\n")) << shown.toStdString();
+    for (const char* line : {"thermal resistance: 0.2", "resistance at zero power: 100.0",
+                             "curve over TempEst: the fitted straight line over PLoad"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
+
+    // A new run has no figures until it ends.
+    notify(RunEventType::Started, RunKind::CurrentVoltage);
+    EXPECT_TRUE(figuresShown().contains("None yet")) << figuresShown().toStdString();
+    EXPECT_TRUE(fittedCurves().empty());
+}
+
+TEST_F(PlotPageTest, TransientFitIsDrawnOnTheRDcStripWithTheApparentTimeConstant) {
+    showPlotPage();
+    const std::string path =
+        runTransient([](float time) { return 120.0f - 20.0f * std::exp(-time / 2.0f); });
+    const ResultFileFigures expected = figuresOfResultFile(path, {});
+    ASSERT_TRUE(expected.Figures) << expected.Problem;
+    const FittedCurve* fitted = expected.Figures->curve("Time", "RDc");
+    ASSERT_NE(fitted, nullptr);
+    const std::vector<QCPGraph*> drawn = fittedCurves();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn.front()->valueAxis(), Page->Plot->graph(2)->valueAxis()) << "the RDc strip";
+    expectEnds(*drawn.front(), *fitted);
+    const Points samples = filePoints(readResultFile(path).Table, "Time", "RDc");
+    EXPECT_EQ(fitted->From, samples.front().first);
+    EXPECT_EQ(fitted->To, samples.back().first);
+    EXPECT_NEAR(pointsOf(*drawn.front()).front().second, samples.front().second, 0.01);
+    EXPECT_NEAR(pointsOf(*drawn.front()).back().second, samples.back().second, 0.01);
+
+    const QString shown = figuresShown();
+    for (const char* line : {"time constant: 2.0", "final resistance: 120.0",
+                             "with the apparent time constant, not the thermal one"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
+}
+
+// Files that carry no fit tell why in the box and draw no curve; with several overlaid the box
+// tells the selected file's figures, else the last one's; none holds the window while read.
+TEST_F(PlotPageTest, ResultFilesShowTheirFiguresOrWhyThereAreNone) {
+    showPlotPage();
+    const std::string transient =
+        runTransient([](float time) { return 120.0f - 20.0f * std::exp(-time / 2.0f); });
+    struct Hostile {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Reason;
+    };
+    // More samples than any run records: not fitted, which would keep the reading thread long.
+    QByteArray many = "Time\tRDc\t\r\n";
+    for (int i = 0; i <= 20'000; ++i)
+        many += QByteArray::number(i) + "\t" + QByteArray::number(100 + i % 7) + "\t\r\n";
+    const Hostile files[] = {
+        {"many.dat", many, "the file holds 20001 samples, more than the 20000 fitted here"},
+        {"flat.dat",
+         "Time\tRDc\t\r\n1\t100\t\r\n2\t100\t\r\n3\t100\t\r\n4\t100\t\r\n5\t100\t\r\n6\t100\t\r\n",
+         "no time constant: the resistance did not change by more than its noise"},
+        {"short.dat", "Time\tRDc\t\r\n1\t100\t\r\n2\t105\t\r\n",
+         "no time constant: only 2 usable samples, at least 6 needed"},
+        {"nan.dat", "Time\tRDc\t\r\n1\t100\t\r\n2\tnan\t\r\n",
+         "no time constant: only 1 usable samples, at least 6 needed"},
+        {"cvflat.dat", "ISet\tPLoad\tRDc\t\r\n1\t5\t100\t\r\n2\t5\t101\t\r\n3\t5\t102\t\r\n",
+         "no thermal resistance: the power did not change"},
+        {"other.dat", "A\tB\t\r\n1\t2\t\r\n", "neither a record file"},
+    };
+    QStringList paths;
+    for (const Hostile& hostile : files) {
+        QFile file(Folder.filePath(hostile.Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(hostile.Bytes);
+        paths.push_back(file.fileName());
+    }
+    // Many files at once: the window goes on while they are read and fitted.
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(Folder.filePath(QString("copy_%1.dat").arg(i)));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(transient), paths.back()));
+    }
+    Page->openFiles(paths);
+    EXPECT_TRUE(Page->readingFiles());
+    waitForFiles();
+    ASSERT_EQ(Page->FileList->count(), 1 + static_cast<int>(paths.size()));
+    Page->XBox->setCurrentText("Time");
+    Page->YBox->setCurrentText("RDc");
+    EXPECT_TRUE(figuresShown().startsWith("Heater figures of copy_11.dat\n"))
+        << "the last one overlaid: " << figuresShown().toStdString();
+    EXPECT_EQ(fittedCurves().size(), 12u) << "one for each copy of the transient, no more";
+
+    for (const Hostile& hostile : files) {
+        const QList<QListWidgetItem*> items =
+            Page->FileList->findItems(hostile.Name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << hostile.Name;
+        Page->FileList->setCurrentItem(items.front());
+        const QString shown = figuresShown();
+        EXPECT_TRUE(shown.startsWith(QString("Heater figures of ") + hostile.Name))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(hostile.Reason)) << hostile.Name << ": " << shown.toStdString();
+        // Below the heading, which names the file.
+        const QString figures = shown.section('\n', 1);
+        for (const char* number : {"nan", "inf"})
+            EXPECT_FALSE(figures.contains(number, Qt::CaseInsensitive)) << shown.toStdString();
+    }
+}
+
+// An exported plot alone documents the run: the fit drawn and the figures in a panel below it;
+// the screen's plot has no panel after.
+TEST_F(PlotPageTest, ExportCarriesTheFitAndTheFigures) {
+    showPlotPage();
+    runHeatingCurrentVoltage(10);
+    Page->XBox->setCurrentText("PLoad");
+    Page->YBox->setCurrentText("TempEst");
+    ASSERT_EQ(fittedCurves().size(), 1u);
+    const int elements = Page->Plot->plotLayout()->elementCount();
+    const QString svg = Folder.filePath("cv.svg");
+    ASSERT_TRUE(Page->exportTo(svg, PlotPage::ExportFormat::Svg));
+    const QByteArray drawing = firstBytes(svg, 10'000'000);
+    for (const char* text :
+         {"Heater figures of record_0001.dat", "thermal resistance: 0.2", "curve over TempEst"})
+        EXPECT_TRUE(drawing.contains(text)) << text;
+    EXPECT_TRUE(drawing.contains("stroke-dasharray")) << "the fit is drawn dashed";
+    EXPECT_EQ(Page->Plot->plotLayout()->elementCount(), elements);
+
+    const QString png = Folder.filePath("cv.png");
+    ASSERT_TRUE(Page->exportTo(png, PlotPage::ExportFormat::Png));
+    EXPECT_GT(QImage(png).height(), Page->Plot->height()) << "the panel below the plot";
+    Page->copyToClipboard();
+    EXPECT_GT(QApplication::clipboard()->pixmap().height(), Page->Plot->height());
+    EXPECT_EQ(Page->Plot->plotLayout()->elementCount(), elements);
 }
 
 TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {

@@ -1,6 +1,7 @@
 // Takes the Plot page's screenshots for the documentation: the real window against the
 // simulator, a C-V run and a transient, each saved as the window shows it.
 //   quorinmet-plot-screenshots <cv.png> <transient.png>   (run by scripts/plot-screenshots.sh)
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -78,7 +79,14 @@ int main(int argc, char** argv) {
     Variables.ISetMax.SetValue(200.0f);
     Variables.DeltaISet.SetValue(5.0f);
     window.PageControl1->setCurrentWidget(window.TabSheet5);
-    if (!waitForRun(window, window.Process->Button11) || !grabTo(window, argv[1]))
+    // The ambient resistance first: the temperature rule, and so the thermal resistance, needs it.
+    if (!waitForRun(window, window.Process->Button10) ||
+        !waitForRun(window, window.Process->Button11))
+        return 1;
+    // The temperature over the power, with the fitted line the thermal resistance is the slope of.
+    window.PlotPage1->XBox->setCurrentText("PLoad");
+    window.PlotPage1->YBox->setCurrentText("TempEst");
+    if (!grabTo(window, argv[1]))
         return 1;
     // A large step shows the heater warming, once it has cooled from the C-V run.
     QTest::qWait(5000);
