@@ -100,9 +100,10 @@ std::string Session::stopSafelyBeforeExit(RunEnd end, const std::string& detail,
 
 int Session::subscribe(Subscriber subscriber) {
     Subscribers.push_back({++LastId, std::make_shared<Subscriber>(std::move(subscriber))});
-    // The newcomer learns how the link is doing at the next delivery.
+    // The newcomer learns how the link is doing and every value at the next delivery.
     LinkTold.reset();
     LinkLooked = false;
+    SeenChangeCounts.clear();
     return LastId;
 }
 
@@ -127,9 +128,32 @@ void Session::publishNews() {
         Queue.clear();
         return;
     }
+    gatherNews();
+    deliver();
+}
+
+void Session::publishCycleNews() {
+    if (Subscribers.empty()) {
+        Queue.clear();
+        return;
+    }
+    gatherNews();
+    const CQuorinMetDevice& device = QuorinMetDevice;
+    CycleEnded cycle{platform::GetTickCount(), {}};
+    cycle.Values.reserve(static_cast<size_t>(device.Count));
+    for (int32_t i = 0; i < device.Count; ++i)
+        cycle.Values.push_back(device.Items[i]->Value);
+    queue(std::move(cycle));
+    deliver();
+}
+
+void Session::gatherNews() {
     lookAtValues();
     lookAtLink(false);
     lookAtNotices();
+}
+
+void Session::deliver() {
     // A handler that ticks or commands queues more: the outer delivery takes it in turn.
     if (Delivering)
         return;
@@ -211,5 +235,5 @@ void Session::lookAtNotices() {
 
 void publishSessionNews() {
     if (ActiveSession != nullptr)
-        ActiveSession->publishNews();
+        ActiveSession->publishCycleNews();
 }

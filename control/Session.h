@@ -51,19 +51,23 @@ public:
     std::string stopSafelyBeforeExit(RunEnd end, const std::string& detail, bool writeResultFile);
 
     // Adds a subscriber; the returned id removes it. A new subscriber is told the link's state
-    // at the next delivery.
+    // and every variable's value at the next delivery.
     int subscribe(Subscriber subscriber);
     void unsubscribe(int id);
 
     // Looks at the values, the link and the notices, and delivers every event queued since the
-    // last delivery. The end of every tick calls it.
+    // last delivery.
     void publishNews();
+    // The same at the end of a cycle, with CycleEnded last.
+    void publishCycleNews();
 
     // The session that exists, or nullptr.
     static Session* active();
 
 private:
     void queue(SessionEvent event);
+    void gatherNews();
+    void deliver();
     void fromRecorder(SessionEvent event);
     void lookAtValues();
     void lookAtLink(bool now);
@@ -91,5 +95,5 @@ private:
     RunRecorder Recorder;
 };
 
-// Delivers the active session's news; the controller's Tick calls it at its end.
+// Delivers the active session's news of a cycle; the controller's Tick calls it at its end.
 void publishSessionNews();

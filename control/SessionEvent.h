@@ -22,6 +22,13 @@ struct ValuesChanged {
     std::vector<ChangedValue> Values;
 };
 
+// A cycle ended: the tick count it ended at and the value of every listed variable, in list
+// order; the last event of each cycle. For views that follow time, such as a trend.
+struct CycleEnded {
+    uint32_t TickMs = 0;
+    std::vector<float> Values;
+};
+
 // How the link is doing, told when any of it changed.
 struct LinkChanged {
     LinkState State = LinkState::Closed;  // held steady for a second: what views show
@@ -69,5 +76,5 @@ struct Notice {
     std::string Text;
 };
 
-using SessionEvent =
-    std::variant<ValuesChanged, LinkChanged, RunStarted, SampleRecorded, RunEnded, Notice>;
+using SessionEvent = std::variant<ValuesChanged, LinkChanged, RunStarted, SampleRecorded, RunEnded,
+                                  Notice, CycleEnded>;

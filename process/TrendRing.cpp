@@ -3,12 +3,10 @@
 
 #include <algorithm>
 
-#include "model/QuorinMetDataItem.h"
-
 TrendRing::TrendRing(size_t rows)
     : Times(std::max<size_t>(rows, 1)), Values(Times.size() * kMaxItems) {}
 
-void TrendRing::push(uint32_t tickMs, const CQuorinMetDevice& device) {
+void TrendRing::push(uint32_t tickMs, const std::vector<float>& values) {
     // The difference in 32-bit arithmetic carries the time across a wrap of the tick count.
     if (Pushed > 0)
         LastSeconds += static_cast<uint32_t>(tickMs - LastTick) * 0.001;
@@ -20,9 +18,8 @@ void TrendRing::push(uint32_t tickMs, const CQuorinMetDevice& device) {
         First = (First + 1) % Times.size();
     Times[at] = LastSeconds;
     float* row = &Values[at * kMaxItems];
-    const int32_t count = std::min(device.Count, kMaxItems);
-    for (int32_t i = 0; i < count; ++i)
-        row[i] = device.Items[i]->Value;
+    const size_t count = std::min(values.size(), static_cast<size_t>(kMaxItems));
+    std::copy_n(values.begin(), count, row);
     std::fill(row + count, row + kMaxItems, 0.0f);
     ++Pushed;
 }

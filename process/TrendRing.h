@@ -16,9 +16,9 @@ public:
     // Room for rows samples of kMaxItems values each, allocated once.
     explicit TrendRing(size_t rows = kDefaultRows);
 
-    // Appends a row: the time in milliseconds and the Value of every listed variable. When the
-    // ring is full the oldest row goes.
-    void push(uint32_t tickMs, const CQuorinMetDevice& device);
+    // Appends a row: the time in milliseconds and the value of every listed variable, in list
+    // order (kMaxItems at most). When the ring is full the oldest row goes.
+    void push(uint32_t tickMs, const std::vector<float>& values);
     void clear();
 
     size_t capacity() const { return Times.size(); }

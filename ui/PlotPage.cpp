@@ -25,7 +25,6 @@
 #include "model/QuorinMetDataItem.h"
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
-#include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "ui/ErrorBox.h"
 #include "ui/Text1252.h"
@@ -370,6 +369,10 @@ void PlotPage::onSessionEvent(const SessionEvent& event) {
         sampleRecorded(*sample);
     else if (const auto* ended = std::get_if<RunEnded>(&event))
         runEnded(*ended);
+    else if (const auto* changed = std::get_if<ValuesChanged>(&event))
+        valuesChanged(*changed);
+    else if (const auto* cycle = std::get_if<CycleEnded>(&event))
+        cycleEnded(*cycle);
 }
 
 PlotPage::LiveRun& PlotPage::liveRun(RunKind run) {

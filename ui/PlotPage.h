@@ -49,13 +49,11 @@ public:
     PlotPage(const PlotPage&) = delete;
     PlotPage& operator=(const PlotPage&) = delete;
 
-    // The session's news of the runs: a run's start, its samples as its result file holds
-    // them, and its end, whose result file then heads the list of result files.
+    // The session's news: a run's start, its samples as its result file holds them, and its
+    // end, whose result file then heads the list of result files; each cycle's values for the
+    // trend, which keeps its history whether or not the page shows (only while it shows are the
+    // new rows drawn), and the variables' names.
     void onSessionEvent(const SessionEvent& event);
-
-    // Once per controller cycle, after the tick: the trend keeps its history whether or not the
-    // page shows; only while it shows are the new rows drawn.
-    void afterTick();
 
     void showView(View view);
     View view() const;
@@ -199,6 +197,8 @@ private:
     void buildTrend();
     void appendTrendRows();
     void followPanelGroup();
+    void valuesChanged(const ValuesChanged& changed);
+    void cycleEnded(const CycleEnded& cycle);
     void requestReplot();
     void fitAxes();
     QString axisLabel(const std::string& name) const;
@@ -224,7 +224,8 @@ private:
     uint64_t TrendDrawn = 0;  // rows of the ring already in the trend's graphs
     // Width of the time axis at the last replot; before the first, a replot a second.
     int TrendAxisPixels = 600;
-    std::vector<size_t> TrendColumns;  // list index of each trend graph's variable
+    std::vector<std::string> TrendNames;  // of the listed variables, as the session told them
+    std::vector<size_t> TrendColumns;     // list index of each trend graph's variable
     std::vector<QCPGraph*> TrendGraphs;
     std::optional<int32_t> TrendGroup;  // the group the trend last followed, none yet
     QString Title;

@@ -1,15 +1,11 @@
-// The Plot page's trend: the ring fed every cycle, one strip per chosen variable, drawn while
-// shown.
+// The Plot page's trend: the ring fed by every cycle's end, one strip per chosen variable, drawn
+// while shown.
 #include <qcustomplot.h>
 #include <QCheckBox>
 #include <QListWidget>
 #include <algorithm>
 
 #include "control/Controller.h"
-#include "model/QuorinMetDataItem.h"
-#include "model/VariableTable.h"
-#include "platform/TickCount.h"
-#include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "ui/PlotPage.h"
 #include "ui/Text1252.h"
@@ -20,8 +16,23 @@ constexpr double kTrendSpanSeconds = 600;
 
 }  // namespace
 
-void PlotPage::afterTick() {
-    Trend.push(platform::GetTickCount(), QuorinMetDevice);
+void PlotPage::valuesChanged(const ValuesChanged& changed) {
+    for (const ChangedValue& value : changed.Values) {
+        const auto index = static_cast<size_t>(value.Index);
+        if (index >= TrendNames.size())
+            TrendNames.resize(index + 1);
+        TrendNames[index] = value.Name;
+    }
+}
+
+void PlotPage::cycleEnded(const CycleEnded& cycle) {
+    Trend.push(cycle.TickMs, cycle.Values);
+    // A table rebuilt shorter leaves no names behind; its values are all told again.
+    TrendNames.resize(cycle.Values.size());
+    if (TrendList->count() != static_cast<int>(TrendNames.size())) {
+        followPanelGroup();
+        return;
+    }
     if (view() != View::Trend || !isVisible())
         return;
     if (FollowPanels->isChecked() && Settings.ActPage != TrendGroup) {
@@ -42,10 +53,11 @@ void PlotPage::afterTick() {
 
 void PlotPage::followPanelGroup() {
     const QSignalBlocker blocker(TrendList);
-    if (TrendList->count() != QuorinMetDevice.Count) {
+    const auto count = static_cast<int>(TrendNames.size());
+    if (TrendList->count() != count) {
         TrendList->clear();
-        for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
-            auto* item = new QListWidgetItem(fromWin1252(QuorinMetDevice.Items[i]->VarName));
+        for (const std::string& name : TrendNames) {
+            auto* item = new QListWidgetItem(fromWin1252(name));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
             TrendList->addItem(item);
@@ -56,7 +68,7 @@ void PlotPage::followPanelGroup() {
         return;
     TrendGroup = Settings.ActPage;
     const std::vector<int32_t> shown = panelVariables(Settings.ActPage);
-    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const bool checked = std::find(shown.begin(), shown.end(), i) != shown.end();
         TrendList->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
@@ -67,11 +79,11 @@ void PlotPage::followPanelGroup() {
 void PlotPage::buildTrend() {
     std::vector<std::string> names;
     TrendColumns.clear();
-    for (int i = 0; i < TrendList->count() && i < QuorinMetDevice.Count; ++i) {
+    for (int i = 0; i < TrendList->count() && i < static_cast<int>(TrendNames.size()); ++i) {
         if (TrendList->item(i)->checkState() != Qt::Checked)
             continue;
         TrendColumns.push_back(static_cast<size_t>(i));
-        names.push_back(QuorinMetDevice.Items[i]->VarName);
+        names.push_back(TrendNames[static_cast<size_t>(i)]);
     }
     buildStrips(ResultTable{}, names, nullptr);
     for (int i = 0; i < Plot->graphCount(); ++i) {

@@ -71,7 +71,6 @@ TForm1::TForm1(Session& session, QWidget* parent) : QWidget(parent), Core(sessio
     TickGaps = TickTrace::fromEnvironment();
     // A tick that fails shows its error itself: it must not unwind through Qt.
     connect(Timer1, &QTimer::timeout, this, showingErrors([this] { Timer1Timer(); }));
-    connect(Timer1, &QTimer::timeout, PlotPage1, &PlotPage::afterTick);
     connect(Config->TrafficButton, &QPushButton::clicked, this,
             showingErrors([this] { openTrafficMonitor(); }));
 

@@ -26,7 +26,7 @@ void runOfTwoSamples() {
 }
 
 // Which kinds of events came, in order, as letters: S start, . sample, E end, N notice, L link,
-// V values.
+// V values, C a cycle's end.
 std::string shapeOf(const std::vector<SessionEvent>& events) {
     std::string shape;
     for (const SessionEvent& event : events)
@@ -36,7 +36,8 @@ std::string shapeOf(const std::vector<SessionEvent>& events) {
             "S"
             "."
             "E"
-            "N"[event.index()];
+            "N"
+            "C"[event.index()];
     return shape;
 }
 
@@ -146,6 +147,35 @@ TEST_F(SessionTest, NobodySubscribedKeepsNothingForLater) {
     EXPECT_EQ(runShapeOf(seen), "")
         << "a late subscriber hears no old run, only how things stand: " << shapeOf(seen);
     EXPECT_NE(shapeOf(seen).find('L'), std::string::npos);
+}
+
+// A cycle's news ends with every variable's value at its end; a subscriber that comes later hears
+// every value (with its name) at its first delivery, not only those that change after.
+TEST_F(SessionTest, EachCycleEndsWithItsValuesAndANewcomerHearsThemAll) {
+    std::vector<SessionEvent> early;
+    testSession().subscribe([&early](const SessionEvent& event) { early.push_back(event); });
+    Controller.LastPortNo = Settings.ComPortNo;
+    Controller.LinkHoldOff = 1000;  // no port opened, no restart
+    Variables.ISet.SetValue(12.5f);
+    testSession().tick();
+    ASSERT_FALSE(early.empty());
+    const auto* cycle = std::get_if<CycleEnded>(&early.back());
+    ASSERT_NE(cycle, nullptr) << shapeOf(early);
+    ASSERT_EQ(cycle->Values.size(), static_cast<size_t>(QuorinMetDevice.Count));
+    EXPECT_EQ(cycle->Values[2], 12.5f);
+
+    std::vector<SessionEvent> late;
+    testSession().subscribe([&late](const SessionEvent& event) { late.push_back(event); });
+    early.clear();
+    testSession().tick();
+    EXPECT_EQ(shapeOf(early), shapeOf(late));
+    ASSERT_FALSE(late.empty());
+    const auto* values = std::get_if<ValuesChanged>(&late.front());
+    ASSERT_NE(values, nullptr) << shapeOf(late);
+    ASSERT_EQ(values->Values.size(), static_cast<size_t>(QuorinMetDevice.Count));
+    EXPECT_EQ(values->Values[2].Name, "ISet");
+    EXPECT_EQ(values->Values[2].Value, 12.5f);
+    EXPECT_EQ(shapeOf(late).back(), 'C');
 }
 
 }  // namespace

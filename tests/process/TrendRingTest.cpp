@@ -1,23 +1,19 @@
 // The trend's ring of variable values: order, overwrite of the oldest, time across a tick wrap.
 #include <gtest/gtest.h>
 
-#include "model/VariableTable.h"
+#include <vector>
+
 #include "process/TrendRing.h"
-#include "records/QuorinMetDevice.h"
 
 namespace {
 
 class TrendRingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QuorinMetDevice = CQuorinMetDevice{};
-        BuildDefaultTable(QuorinMetDevice);
-    }
-
-    // Pushes a row in which ISet (list index 2) holds value.
+    // Pushes a row of the 34 variables in which ISet (list index 2) holds value.
     void pushISet(TrendRing& ring, uint32_t tickMs, float value) {
-        Variables.ISet.SetValue(value);
-        ring.push(tickMs, QuorinMetDevice);
+        std::vector<float> values(34, 0.0f);
+        values[kISet] = value;
+        ring.push(tickMs, values);
     }
 
     static constexpr size_t kISet = 2;
@@ -47,10 +43,15 @@ TEST_F(TrendRingTest, TimeRunsOnAcrossTheTickCountWrap) {
 
 TEST_F(TrendRingTest, HoldsEveryListedVariableAndZeroBeyondTheList) {
     TrendRing ring(2);
-    Variables.VSense.SetValue(1.25f);
-    ring.push(0, QuorinMetDevice);
+    std::vector<float> values(34, 0.0f);
+    values[8] = 1.25f;
+    values[33] = -2.5f;
+    ring.push(0, values);
+    ring.push(20, std::vector<float>(kMaxItems + 5, 7.0f));
     EXPECT_FLOAT_EQ(ring.value(0, 8), 1.25f);
+    EXPECT_FLOAT_EQ(ring.value(0, 33), -2.5f);
     EXPECT_FLOAT_EQ(ring.value(0, kMaxItems - 1), 0.0f);
+    EXPECT_FLOAT_EQ(ring.value(1, kMaxItems - 1), 7.0f) << "values beyond the ring's width dropped";
 }
 
 TEST_F(TrendRingTest, TenMinutesOfCyclesFitInAFewMegabytes) {

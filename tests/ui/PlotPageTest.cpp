@@ -642,7 +642,7 @@ TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
     for (int i = 0; i < 50; ++i) {
         Now += 20;
         Variables.ISet.SetValue(static_cast<float>(i));
-        Page->afterTick();
+        testSession().publishCycleNews();
     }
     QTest::qWait(100);
     EXPECT_EQ(Page->Replots, 0) << "nothing drawn while hidden";
@@ -661,11 +661,11 @@ TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
     // (10 minutes over a few hundred pixels), then go into the strips together.
     Now += 20;
     Variables.ISet.SetValue(99.0f);
-    Page->afterTick();
+    testSession().publishCycleNews();
     EXPECT_EQ(iset->data()->size(), 50) << "a tick later, less than a pixel on";
     Now += 10000;
     Variables.ISet.SetValue(100.0f);
-    Page->afterTick();
+    testSession().publishCycleNews();
     ASSERT_EQ(iset->data()->size(), 52);
     EXPECT_EQ((iset->data()->constEnd() - 2)->value, 99.0);
     EXPECT_EQ((iset->data()->constEnd() - 1)->value, 100.0);
@@ -698,7 +698,7 @@ TEST_F(PlotPageTest, TrendFollowsTheGroupsBeyondTheNamedOnes) {
     for (const Case& c : cases) {
         Settings.ActPage = c.Group;
         Now += 20;
-        Page->afterTick();
+        testSession().publishCycleNews();
         std::vector<std::string> checked;
         for (int i = 0; i < Page->TrendList->count(); ++i)
             if (Page->TrendList->item(i)->checkState() == Qt::Checked)
