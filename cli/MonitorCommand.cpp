@@ -6,7 +6,7 @@
 #include "cli/Cycle.h"
 #include "cli/JsonText.h"
 #include "cli/Output.h"
-#include "control/Controller.h"
+#include "control/Session.h"
 #include "control/TrafficLog.h"
 
 namespace {
@@ -27,7 +27,8 @@ std::string jsonLine(const TrafficEntry& entry, uint64_t linkOpenedUs, bool wall
 
 }  // namespace
 
-ExitCode monitorTraffic(const std::string& filter, bool wallClock, bool json) {
+ExitCode monitorTraffic(const Session& session, const std::string& filter, bool wallClock,
+                        bool json) {
     TrafficLog log;
     log.watch();
     size_t printed = 0;
@@ -40,8 +41,9 @@ ExitCode monitorTraffic(const std::string& filter, bool wallClock, bool json) {
                 const TrafficEntry& entry = log.at(i);
                 if (!namesVariable(entry.Text, filter))
                     continue;
-                printLine(json ? jsonLine(entry, Controller.PortOpenedUs, wallClock)
-                               : formatTrafficLine(entry, Controller.PortOpenedUs, wallClock));
+                const uint64_t openedUs = session.portOpenedUs();
+                printLine(json ? jsonLine(entry, openedUs, wallClock)
+                               : formatTrafficLine(entry, openedUs, wallClock));
                 ++shown;
             }
             printed = log.added();

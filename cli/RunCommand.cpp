@@ -10,7 +10,6 @@
 #include "cli/Output.h"
 #include "cli/ProgressView.h"
 #include "cli/RunFollower.h"
-#include "control/Controller.h"
 #include "control/RunOutcome.h"
 #include "control/SafeStop.h"
 #include "control/Session.h"
@@ -19,7 +18,6 @@
 #include "model/VariableTable.h"
 #include "platform/TickCount.h"
 #include "process/ProcessStateNames.h"
-#include "records/QuorinMetDevice.h"
 
 namespace {
 
@@ -32,14 +30,6 @@ RunKind measurementOf(CliCommand command) {
         default:
             return RunKind::AmbientRes;
     }
-}
-
-// What the machines do, as the window's process boxes name it.
-std::string doing() {
-    std::string text = highStateName(QuorinMetDevice.HighState);
-    if (const std::string low = lowStateName(QuorinMetDevice.LowState); !low.empty())
-        text += (text.empty() ? "" : ", ") + low;
-    return text;
 }
 
 std::string jsonList(const std::vector<std::string>& texts) {
@@ -107,7 +97,7 @@ ExitCode runMeasurement(Session& session, const CliOptions& options) {
     const CycleEnd cycled = cycleUntil(
         [&] {
             progress.show(measurement == RunKind::AmbientRes ? -1 : run.Progress, elapsed(),
-                          doing());
+                          session.machinesDoing());
             return run.ended();
         },
         0);

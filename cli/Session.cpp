@@ -12,7 +12,6 @@
 #include "cli/Output.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
-#include "link/OpenFailure.h"
 #include "link/PortPath.h"
 #include "model/QuorinMetDataItem.h"
 #include "model/VariableTable.h"
@@ -32,21 +31,6 @@ constexpr const char* kWindowProgram = "quorinmet";
 constexpr uint32_t kFirstAnswerLimitMs = 1500;
 // The start-up writes of the whole table and a full pass of the fast polls take about 1 s.
 constexpr uint32_t kInStepLimitMs = 5000;
-
-// The instrument has taken every value of the table, and has answered for every variable that
-// is polled fast: a run starts from fresh read-backs, as the operator's would.
-bool inStep() {
-    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
-        const CQuorinMetDataItem& variable = *QuorinMetDevice.Items[i];
-        if (!isPolled(variable))
-            continue;
-        if (variable.ChangeCount != variable.SyncCount)
-            return false;
-        if ((variable.DwnlPriority & kPriorityHi) != 0 && variable.Downloads == 0)
-            return false;
-    }
-    return true;
-}
 
 // A data set file is small: 34 sections of some 30 lines.
 constexpr size_t kDataSetLimit = 16u << 20;
@@ -128,7 +112,7 @@ ExitCode chooseProfileResults(CliOptions& options) {
     return problem.empty() ? kExitDone : reportFailure(problem, kExitFileError);
 }
 
-ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
+ExitCode startSession(Session& session, const CliOptions& options, bool waitForAnswer) {
     Commands.ReportError = reportError;
 
     // Resolved before moving to the output folder: a relative name means the caller's folder.
@@ -155,18 +139,18 @@ ExitCode startSession(const CliOptions& options, bool waitForAnswer) {
     }
 
     cycleUntil([] { return true; }, 0, true);
-    if (Controller.OpenPortNo == -1)
-        return reportFailure(
-            "cannot open the port: " + openFailureText(Controller.Port->OpenFailure), kExitNoPort);
+    if (const std::string failure = session.portOpenFailure(); !failure.empty())
+        return reportFailure("cannot open the port: " + failure, kExitNoPort);
     if (!dataSet.empty())
         Commands.LoadDataSet(dataSet);
     if (!waitForAnswer)
         return kExitDone;
     // A first line soon, then the whole table in step: a silent instrument is told apart before
     // the watchdog restarts the link.
-    CycleEnd waited = cycleUntil([] { return QuorinMetDevice.RxCount > 0; }, kFirstAnswerLimitMs);
+    CycleEnd waited =
+        cycleUntil([&session] { return session.instrumentAnswered(); }, kFirstAnswerLimitMs);
     if (waited == CycleEnd::Done)
-        waited = cycleUntil(inStep, kInStepLimitMs);
+        waited = cycleUntil([&session] { return session.instrumentInStep(); }, kInStepLimitMs);
     if (waited == CycleEnd::Done)
         return kExitDone;
     if (waited == CycleEnd::Interrupted)

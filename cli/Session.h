@@ -6,6 +6,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ExitCodes.h"
+#include "control/Session.h"
 
 // Opens the window's settings file (quorinmet.ini in the program's writable folder: beside the
 // program, or ~/.config/quorinmet/ when installed) and reads it. kExitFileError, told, when
@@ -25,7 +26,7 @@ ExitCode chooseProfileResults(CliOptions& options);
 // Checks the data set file and the output folder (and moves there), runs the
 // first cycle (the start-up) and loads the data set. With waitForAnswer it then cycles until the
 // instrument has sent a line. kExitDone when all went well; otherwise the failure is told.
-ExitCode startSession(const CliOptions& options, bool waitForAnswer);
+ExitCode startSession(Session& session, const CliOptions& options, bool waitForAnswer);
 
 // Saves the settings (the record index of the files written) and closes the port.
 void endSession();

@@ -42,7 +42,7 @@ ExitCode runCommand(Session& session, const CliOptions& options) {
     if (code != kExitDone)
         return code;
 
-    code = startSession(options, options.Command != CliCommand::Monitor);
+    code = startSession(session, options, options.Command != CliCommand::Monitor);
     if (code != kExitDone)
         return code;
     switch (options.Command) {
@@ -53,7 +53,7 @@ ExitCode runCommand(Session& session, const CliOptions& options) {
             code = setVariables(assignments, options.Json);
             break;
         case CliCommand::Monitor:
-            code = monitorTraffic(options.Filter, options.WallClock, options.Json);
+            code = monitorTraffic(session, options.Filter, options.WallClock, options.Json);
             break;
         default:
             code = runMeasurement(session, options);

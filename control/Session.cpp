@@ -7,6 +7,7 @@
 #include "control/Controller.h"
 #include "control/SafeStop.h"
 #include "link/LinkLines.h"
+#include "link/OpenFailure.h"
 #include "link/PortPath.h"
 #include "link/PortUse.h"
 #include "model/VariableTable.h"
@@ -15,6 +16,7 @@
 #include "process/HighLevelProcess.h"
 #include "process/LowLevelProcess.h"
 #include "process/ProcessNotice.h"
+#include "process/ProcessStateNames.h"
 #include "records/QuorinMetDevice.h"
 #include "records/Settings.h"
 #include "store/SettingsFile.h"
@@ -96,6 +98,41 @@ void Session::tick() {
 std::string Session::stopSafelyBeforeExit(RunEnd end, const std::string& detail,
                                           bool writeResultFile) {
     return ::stopSafelyBeforeExit(end, detail, writeResultFile);
+}
+
+std::string Session::portOpenFailure() const {
+    const CQuorinMetController& c = Controller;
+    if (c.OpenPortNo != -1 && c.Port)
+        return {};
+    return c.Port ? openFailureText(c.Port->OpenFailure) : "the port was never opened";
+}
+
+uint64_t Session::portOpenedUs() const {
+    return Controller.PortOpenedUs;
+}
+
+bool Session::instrumentAnswered() const {
+    return QuorinMetDevice.RxCount > 0;
+}
+
+bool Session::instrumentInStep() const {
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
+        const CQuorinMetDataItem& variable = *QuorinMetDevice.Items[i];
+        if (!isPolled(variable))
+            continue;
+        if (variable.ChangeCount != variable.SyncCount)
+            return false;
+        if ((variable.DwnlPriority & kPriorityHi) != 0 && variable.Downloads == 0)
+            return false;
+    }
+    return true;
+}
+
+std::string Session::machinesDoing() const {
+    std::string text = highStateName(QuorinMetDevice.HighState);
+    if (const std::string low = lowStateName(QuorinMetDevice.LowState); !low.empty())
+        text += (text.empty() ? "" : ", ") + low;
+    return text;
 }
 
 int Session::subscribe(Subscriber subscriber) {

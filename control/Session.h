@@ -50,6 +50,19 @@ public:
     // instrument confirms it (at most a second). Empty when confirmed, else why not.
     std::string stopSafelyBeforeExit(RunEnd end, const std::string& detail, bool writeResultFile);
 
+    // What a front end may ask of the link and the machines between cycles.
+    // Empty while the port is open; else why it did not open, in words.
+    std::string portOpenFailure() const;
+    // Monotonic microseconds when the port was last opened: the traffic's time zero.
+    uint64_t portOpenedUs() const;
+    // The instrument has sent a line since the port was opened.
+    bool instrumentAnswered() const;
+    // The instrument has taken every value of the table and has answered for every variable that
+    // is polled fast: a run starts from fresh read-backs, as the operator's would.
+    bool instrumentInStep() const;
+    // What the machines do, as the window's process boxes name it ("" when idle).
+    std::string machinesDoing() const;
+
     // Adds a subscriber; the returned id removes it. A new subscriber is told the link's state
     // and every variable's value at the next delivery.
     int subscribe(Subscriber subscriber);

@@ -2,6 +2,7 @@
 // order whatever they do inside their handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -176,6 +177,29 @@ TEST_F(SessionTest, EachCycleEndsWithItsValuesAndANewcomerHearsThemAll) {
     EXPECT_EQ(values->Values[2].Name, "ISet");
     EXPECT_EQ(values->Values[2].Value, 12.5f);
     EXPECT_EQ(shapeOf(late).back(), 'C');
+}
+
+// A run starts from fresh read-backs: every polled value taken by the instrument and every fast
+// polled one answered at least once.
+TEST_F(SessionTest, TheInstrumentIsInStepOnceEveryPolledValueIsTakenAndTheFastOnesAnswered) {
+    const Session& session = testSession();
+    EXPECT_FALSE(session.instrumentInStep()) << "a new table is not downloaded yet";
+    for (int32_t i = 0; i < QuorinMetDevice.Count; ++i) {
+        CQuorinMetDataItem& variable = *QuorinMetDevice.Items[i];
+        variable.SyncCount = variable.ChangeCount;
+        variable.Downloads = 1;
+    }
+    EXPECT_TRUE(session.instrumentInStep());
+    Variables.ISet.SetValue(Variables.ISet.Value + 1);
+    EXPECT_FALSE(session.instrumentInStep()) << "a value set and not yet taken";
+    Variables.ISet.SyncCount = Variables.ISet.ChangeCount;
+    ASSERT_TRUE(session.instrumentInStep());
+    CQuorinMetDataItem* const* fast = std::find_if(
+        QuorinMetDevice.Items.begin(), QuorinMetDevice.Items.begin() + QuorinMetDevice.Count,
+        [](const CQuorinMetDataItem* v) { return (v->DwnlPriority & kPriorityHi) != 0; });
+    ASSERT_NE(fast, QuorinMetDevice.Items.begin() + QuorinMetDevice.Count);
+    (*fast)->Downloads = 0;
+    EXPECT_FALSE(session.instrumentInStep()) << "a fast polled value never answered";
 }
 
 }  // namespace
