@@ -1,14 +1,13 @@
 // The traffic monitor's rows over the traffic log.
 #include "ui/TrafficLines.h"
 
-#include "control/Controller.h"
 #include "ui/TrafficRowDelegate.h"
 
 const QColor TrafficLines::kSentColour(0, 0, 160);
 const QColor TrafficLines::kReceivedColour(0, 110, 0);
 
-TrafficLines::TrafficLines(const TrafficLog& log, QObject* parent)
-    : QAbstractListModel(parent), Log(log) {}
+TrafficLines::TrafficLines(const TrafficLog& log, const Session& session, QObject* parent)
+    : QAbstractListModel(parent), Log(log), Link(session) {}
 
 void TrafficLines::follow() {
     // Line number of the oldest line the log still keeps.
@@ -54,7 +53,7 @@ const TrafficEntry& TrafficLines::entryOf(int row) const {
 }
 
 std::string TrafficLines::rowText(int row) const {
-    return formatTrafficLine(entryOf(row), Controller.PortOpenedUs, WallClock);
+    return formatTrafficLine(entryOf(row), Link.portOpenedUs(), WallClock);
 }
 
 QVariant TrafficLines::data(const QModelIndex& index, int role) const {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "control/Session.h"
 #include "control/TrafficLog.h"
 
 // The view asks only for the rows it shows, so the cost of a redraw does not grow with the
@@ -16,7 +17,8 @@ public:
     static const QColor kSentColour;
     static const QColor kReceivedColour;
 
-    TrafficLines(const TrafficLog& log, QObject* parent);
+    // Times are told from the session's last port opening.
+    TrafficLines(const TrafficLog& log, const Session& session, QObject* parent);
 
     // Drops the rows the log no longer keeps and adds the lines it took since the last call.
     void follow();
@@ -33,6 +35,7 @@ private:
     const TrafficEntry& entryOf(int row) const;
 
     const TrafficLog& Log;
+    const Session& Link;
     std::string Filter;
     bool WallClock = false;
     // The rows, by line number: the count of lines the log had taken before that line.

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "control/Controller.h"
 #include "ui/ChosenFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/TrafficLines.h"
@@ -38,7 +37,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* caption) 
 
 }  // namespace
 
-TrafficMonitor::TrafficMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
+TrafficMonitor::TrafficMonitor(const Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
     setObjectName("TrafficMonitor");
     setWindowTitle("Traffic Monitor");
     resize(kWidth, kHeight);
@@ -58,7 +58,7 @@ TrafficMonitor::TrafficMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     // laying the window out again each time.
     Counts->setTextFormat(Qt::PlainText);
     Counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    Model = new TrafficLines(Log, this);
+    Model = new TrafficLines(Log, session, this);
     Lines = new QListView(this);
     Lines->setObjectName("Lines");
     Lines->setAccessibleName("Traffic");

@@ -8,6 +8,7 @@
 #include "control/TrafficLog.h"
 
 class QCheckBox;
+class Session;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -22,7 +23,7 @@ class TrafficRowDelegate;
 // escaped.
 class TrafficMonitor : public QWidget {
 public:
-    explicit TrafficMonitor(QWidget* parent = nullptr);
+    explicit TrafficMonitor(const Session& session, QWidget* parent = nullptr);
 
     static constexpr int kRedrawMs = 100;
     // While every redraw would bring in more lines than the view shows, only every third

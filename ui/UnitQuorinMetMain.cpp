@@ -195,7 +195,7 @@ void TForm1::Timer1Timer() {
 
 void TForm1::openTrafficMonitor() {
     if (Traffic == nullptr)
-        Traffic = new TrafficMonitor(this);
+        Traffic = new TrafficMonitor(Core, this);
     Traffic->show();
     Traffic->raise();
     Traffic->activateWindow();
