@@ -114,6 +114,11 @@ void CSafeStop::giveUp() {
     ProcessNotice.post("The heater current was not confirmed down: " + Failure + ".");
 }
 
+void endRunAfterError(const std::string& detail) {
+    if (runOfState(QuorinMetDevice.HighState))
+        SafeStop.begin(RunEnd::Stopped, detail, true);
+}
+
 std::string stopSafelyBeforeExit(RunEnd end, const std::string& detail, bool writeResultFile) {
     SafeStop.begin(end, detail, writeResultFile);
     runCycleUntil([] { return !SafeStop.Following; }, kSafeStopLimitMs + 2 * kTickInterval);

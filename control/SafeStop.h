@@ -47,6 +47,11 @@ private:
 // The program-wide safe stop.
 extern CSafeStop SafeStop;
 
+// After an error a front end caught: a run going ends (keeping its samples in its result file)
+// and the heater is taken down, for the run does not go on behind what the error left half done.
+// Without a run nothing happens.
+void endRunAfterError(const std::string& detail);
+
 // For a program about to exit: a safe stop begun as for `end` (no run going: only the set
 // point taken down), then the controller ticked every 20 ms until it is confirmed or
 // kSafeStopLimitMs have passed. Empty when confirmed, else the Failure.

@@ -2,8 +2,6 @@
 #include "ui/QuorinMetApplication.h"
 
 #include "control/SafeStop.h"
-#include "process/RunEvents.h"
-#include "records/QuorinMetDevice.h"
 #include "ui/ErrorBox.h"
 
 QuorinMetApplication::QuorinMetApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -14,8 +12,7 @@ bool QuorinMetApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
     // A run does not go on behind an error it may have left half done: it ends, keeping its
     // samples in its result file, and the heater is taken down.
-    if (!runShowingErrors([&] { handled = QApplication::notify(receiver, event); }) &&
-        runOfState(QuorinMetDevice.HighState))
-        SafeStop.begin(RunEnd::Stopped, "an error ended it", true);
+    if (!runShowingErrors([&] { handled = QApplication::notify(receiver, event); }))
+        endRunAfterError("an error ended it");
     return handled;
 }
