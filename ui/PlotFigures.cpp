@@ -41,9 +41,7 @@ const ResultFileFigures* PlotPage::shownFigures(QString& heading) const {
         case View::Transient: {
             const bool currentVoltage = view() == View::CurrentVoltage;
             const LiveRun& run = currentVoltage ? CurrentVoltage : Transient;
-            heading = !run.Title.isEmpty() ? run.Title
-                      : currentVoltage     ? "No C-V run yet"
-                                           : "No transient yet";
+            heading = run.Title;
             return run.Figures.get();
         }
         case View::Files: {
@@ -55,10 +53,8 @@ const ResultFileFigures* PlotPage::shownFigures(QString& heading) const {
             for (int i = FileList->count() - 1; row < 0 && i >= 0; --i)
                 if (FileList->item(i)->checkState() == Qt::Checked)
                     row = i;
-            if (row < 0 || static_cast<size_t>(row) >= Files.size()) {
-                heading = "No result file chosen";
+            if (row < 0 || static_cast<size_t>(row) >= Files.size())
                 return nullptr;
-            }
             heading = FileList->item(row)->text();
             return Files[static_cast<size_t>(row)].Figures.get();
         }
@@ -73,10 +69,11 @@ QString PlotPage::figuresBoxText() const {
         return {};
     QString heading;
     const ResultFileFigures* figures = shownFigures(heading);
-    QString text = "Heater figures of " + heading + "\n";
+    QString text = heading.isEmpty() ? "Heater figures\n" : "Heater figures of " + heading + "\n";
     if (figures == nullptr) {
-        if (view() != View::Files)
-            text += "None yet: they are fitted to the samples when the run ends.\n";
+        text += view() == View::Files
+                    ? "Tick or select a result file to see its figures.\n"
+                    : "None yet: they are fitted to the samples when the run ends.\n";
         return text;
     }
     if (figures->Figures)

@@ -635,6 +635,25 @@ TEST_F(PlotPageTest, ExportCarriesTheFitAndTheFigures) {
     EXPECT_EQ(Page->Plot->plotLayout()->elementCount(), elements);
 }
 
+TEST_F(PlotPageTest, TheFiguresBoxSaysWhatItWaitsFor) {
+    showPlotPage();
+    const struct {
+        PlotPage::View View;
+        const char* Text;
+    } cases[] = {
+        {PlotPage::View::CurrentVoltage,
+         "Heater figures\nNone yet: they are fitted to the samples when the run ends.\n"},
+        {PlotPage::View::Transient,
+         "Heater figures\nNone yet: they are fitted to the samples when the run ends.\n"},
+        {PlotPage::View::Files,
+         "Heater figures\nTick or select a result file to see its figures.\n"},
+    };
+    for (const auto& c : cases) {
+        Page->showView(c.View);
+        EXPECT_EQ(figuresShown().toStdString(), c.Text);
+    }
+}
+
 TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
     Form->show();
     Page->showView(PlotPage::View::Trend);
