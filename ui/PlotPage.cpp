@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +50,12 @@ const std::array<QColor, 8> kColours = {
 // More strips than this get their quantity's name inside the strip.
 constexpr size_t kUprightNamedStrips = 3;
 constexpr int kStripGap = 6;  // pixels between a strip and the next
+// The lowest a strip gets, in pixels: room for three value labels and its name above the line.
+// More strips than fit scroll.
+constexpr int kStripMinHeight = 90;
+// Room for the title and the time axis below the strips, pixels.
+constexpr int kStripsFrame = 80;
+constexpr int kStripValueTicks = 4;  // asked for: the ticker makes three to five of it
 
 void nameInside(QCPAxisRect* rect, const QString& name) {
     auto* label = new QCPItemText(rect->parentPlot());
@@ -248,8 +255,15 @@ void PlotPage::createControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(choices);
+    // Strips that do not fit at their lowest scroll; a plot that fits fills the area.
+    PlotScroll = new QScrollArea;
+    PlotScroll->setObjectName("PlotScroll");
+    PlotScroll->setWidget(Plot);
+    PlotScroll->setWidgetResizable(true);
+    PlotScroll->setFrameShape(QFrame::NoFrame);
+    PlotScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* plotRow = new QHBoxLayout;
-    plotRow->addWidget(Plot, 1);
+    plotRow->addWidget(PlotScroll, 1);
     plotRow->addWidget(FiguresBox);
     layout->addLayout(plotRow, 1);
     layout->addWidget(ViewOptions);
@@ -461,7 +475,10 @@ void PlotPage::build() {
     LongCurves.clear();
     TrendGraphs.clear();
     Plot->clearPlottables();
+    // Items (a strip's name, the figures' panel) belong to the view that made them.
+    Plot->clearItems();
     Plot->plotLayout()->clear();
+    Plot->setMinimumHeight(0);
     delete std::exchange(StripMargins, nullptr);  // its strips went with the layout
     switch (view()) {
         case View::CurrentVoltage:
@@ -567,7 +584,7 @@ void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::stri
         // lowest strip names the times, which all strips share.
         if (names.size() > kUprightNamedStrips) {
             nameInside(rect, axisLabel(name));
-            rect->axis(QCPAxis::atLeft)->ticker()->setTickCount(1);
+            rect->axis(QCPAxis::atLeft)->ticker()->setTickCount(kStripValueTicks);
         } else {
             rect->axis(QCPAxis::atLeft)->setLabel(axisLabel(name));
         }
@@ -586,6 +603,7 @@ void PlotPage::buildStrips(const ResultTable& table, const std::vector<std::stri
                     rect->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::setRange));
         previous = rect;
     }
+    Plot->setMinimumHeight(static_cast<int>(names.size()) * kStripMinHeight + kStripsFrame);
     if (previous != nullptr) {
         previous->setAutoMargins(QCP::msAll);
         previous->axis(QCPAxis::atBottom)->setTickLabels(true);

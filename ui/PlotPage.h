@@ -28,6 +28,7 @@ class QCPLegend;
 class QCPMarginGroup;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -86,7 +87,8 @@ public:
     QComboBox* XBox = nullptr;
     QComboBox* YBox = nullptr;
     QCustomPlot* Plot = nullptr;
-    QWidget* Quantities = nullptr;  // the X and Y choices, shown where the view has them
+    QScrollArea* PlotScroll = nullptr;  // holds the plot
+    QWidget* Quantities = nullptr;      // the X and Y choices, shown where the view has them
     QStackedWidget* ViewOptions = nullptr;
     QListWidget* FileList = nullptr;
     QPushButton* OpenButton = nullptr;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -652,6 +653,34 @@ TEST_F(PlotPageTest, TheFiguresBoxSaysWhatItWaitsFor) {
         Page->showView(c.View);
         EXPECT_EQ(figuresShown().toStdString(), c.Text);
     }
+}
+
+// Ten strips in the page's few hundred pixels were squashed to a single value label each, and
+// their names stayed drawn over the next view.
+TEST_F(PlotPageTest, TrendStripsKeepTheirHeightScrollAndLeaveNothingBehind) {
+    showPlotPage();
+    Page->showView(PlotPage::View::Trend);
+    for (int i = 0; i < 10; ++i) {
+        Now += 20;
+        Variables.ISet.SetValue(static_cast<float>(i));
+        testSession().publishCycleNews();
+    }
+    Page->Plot->replot();
+    const QList<QCPAxisRect*> strips = Page->Plot->axisRects();
+    ASSERT_GT(strips.size(), 5) << "the General group's panels";
+    for (QCPAxisRect* strip : strips) {
+        EXPECT_GE(strip->height(), 48);
+        EXPECT_GE(strip->axis(QCPAxis::atLeft)->tickVector().size(), 3);
+    }
+    EXPECT_GT(Page->Plot->height(), Page->PlotScroll->viewport()->height()) << "they scroll";
+    EXPECT_EQ(Page->Plot->itemCount(), strips.size()) << "one name a strip";
+
+    Page->showView(PlotPage::View::CurrentVoltage);
+    Page->Plot->replot();
+    EXPECT_EQ(Page->Plot->itemCount(), 0) << "the strips' names went with them";
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        return Page->Plot->height() <= Page->PlotScroll->viewport()->height();
+    })) << "one plot fits";
 }
 
 TEST_F(PlotPageTest, TrendKeepsItsHistoryHiddenAndDrawsOnlyWhenShown) {
