@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/ChosenFile.h"
 #include "ui/ErrorBox.h"
@@ -20,8 +23,11 @@ constexpr int kFigureHeight = 600;
 constexpr int kMinimumFigureSide = 100;
 // A pixel of the plot is a point of the PDF page, as the plot's own PDF export makes it.
 constexpr int kPdfResolution = 72;
-// 96 dots per inch in the PNG's header.
-constexpr int kDotsPerMeter = 3780;
+// 96 dots per inch in the header of a PNG as on the screen, 300 in one for print.
+constexpr double kScreenDotsPerInch = 96;
+constexpr double kPrintDotsPerInch = 300;
+constexpr double kCentimetresPerInch = 2.54;
+constexpr double kInchesPerMetre = 100 / kCentimetresPerInch;
 constexpr int kPanelPointSize = 8;
 
 // The heater figures as a panel below the plot while it is drawn for export, so that the figure
@@ -77,9 +83,15 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
     bool drawn = false;
     switch (format) {
         case ExportFormat::Png: {
-            QImage image = Plot->toPixmap(width, height).toImage();
-            image.setDotsPerMeterX(kDotsPerMeter);
-            image.setDotsPerMeterY(kDotsPerMeter);
+            // For print the plot's layout is kept and drawn larger: lines and texts grow with it.
+            const double widthCm = PngSizeBox->currentData().toDouble();
+            const double dotsPerInch = widthCm > 0 ? kPrintDotsPerInch : kScreenDotsPerInch;
+            const double scale =
+                widthCm > 0 ? widthCm / kCentimetresPerInch * kPrintDotsPerInch / width : 1.0;
+            QImage image = Plot->toPixmap(width, height, scale).toImage();
+            const int dotsPerMetre = static_cast<int>(std::lround(dotsPerInch * kInchesPerMetre));
+            image.setDotsPerMeterX(dotsPerMetre);
+            image.setDotsPerMeterY(dotsPerMetre);
             drawn = image.save(&figure, "PNG");
             break;
         }
@@ -121,6 +133,14 @@ bool PlotPage::exportTo(const QString& path, ExportFormat format) {
     }
     const QByteArray& bytes = figure.data();
     return saveChosenFile(path, std::string_view(bytes.constData(), bytes.size()));
+}
+
+QString PlotPage::exportName(const QString& extension) const {
+    QString name = Title;
+    // "record_0001.dat" and "a.dat, b.dat" give their stems.
+    name.remove(QRegularExpression("\\.dat(?=$|,)", QRegularExpression::CaseInsensitiveOption));
+    name.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
+    return name + extension;
 }
 
 void PlotPage::copyToClipboard() {

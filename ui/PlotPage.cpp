@@ -226,6 +226,14 @@ void PlotPage::createControls() {
 
     FitButton = makeButton("PlotFitButton", "&Fit", "Fit axes to the data");
     PngButton = makeButton("PlotPngButton", "P&NG...", "Export as PNG");
+    PngSizeBox = new QComboBox;
+    PngSizeBox->setObjectName("PlotPngSize");
+    PngSizeBox->setAccessibleName("PNG size");
+    PngSizeBox->setToolTip("Width of an exported PNG");
+    // Widths in centimetres at 300 dots per inch; 0: the plot's size on the screen.
+    PngSizeBox->addItem("16 cm", 16.0);
+    PngSizeBox->addItem("8 cm", 8.0);
+    PngSizeBox->addItem("Screen", 0.0);
     PdfButton = makeButton("PlotPdfButton", "P&DF...", "Export as PDF");
     SvgButton = makeButton("PlotSvgButton", "&SVG...", "Export as SVG");
     CopyButton = makeButton("PlotCopyButton", "&Copy", "Copy plot to the clipboard");
@@ -240,8 +248,11 @@ void PlotPage::createControls() {
     FiguresBox->setFixedWidth(FiguresBox->fontMetrics().averageCharWidth() * kFiguresBoxCharacters);
     auto* actions = new QHBoxLayout;
     for (QPushButton* button :
-         {FitButton, PngButton, PdfButton, SvgButton, CopyButton, WindowButton})
+         {FitButton, PngButton, PdfButton, SvgButton, CopyButton, WindowButton}) {
         actions->addWidget(button);
+        if (button == PngButton)
+            actions->addWidget(PngSizeBox);
+    }
 
     // Shown or hidden, these keep their room: the plot beside them is not resized when a file
     // opens or the view changes, which would make it draw anew into new buffers (30 ms).
@@ -306,9 +317,7 @@ void PlotPage::connectControls() {
     for (const auto& [button, format, extension, filter] : exports)
         connect(button, &QPushButton::clicked, this,
                 [this, format = format, extension = QString(extension), filter = QString(filter)] {
-                    QString name = Title;
-                    name.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
-                    const QString path = SaveFileDialog(name + extension, filter);
+                    const QString path = SaveFileDialog(exportName(extension), filter);
                     if (!path.isEmpty())
                         exportTo(path, format);
                 });

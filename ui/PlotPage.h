@@ -69,6 +69,8 @@ public:
     void cancelReading();
     // Writes the plot as it shows; false (and a message in the error box) when it cannot.
     bool exportTo(const QString& path, ExportFormat format);
+    // The name the export dialog suggests: the result file's stem, or the title's words.
+    QString exportName(const QString& extension) const;
     void copyToClipboard();
     // Scales the axes to the data.
     void fitToData();
@@ -99,6 +101,8 @@ public:
     QCheckBox* FollowPanels = nullptr;
     QPushButton* FitButton = nullptr;
     QPushButton* PngButton = nullptr;
+    // The width of an exported PNG: for print (300 dots per inch) or as on the screen.
+    QComboBox* PngSizeBox = nullptr;
     QPushButton* PdfButton = nullptr;
     QPushButton* SvgButton = nullptr;
     QPushButton* CopyButton = nullptr;

@@ -437,6 +437,29 @@ TEST_F(PlotPageTest, ExportWritesPngPdfAndSvg) {
     EXPECT_TRUE(firstBytes(Folder.filePath("cv.svg"), 400).contains("<svg"));
 }
 
+// A PNG for print is 16 cm wide at 300 dots per inch unless another width is chosen.
+TEST_F(PlotPageTest, PngIsForPrintUnlessAnotherWidthIsChosen) {
+    showPlotPage();
+    runCurrentVoltage(4);
+    const struct {
+        const char* Size;
+        int Width;  // pixels; 0: the plot's on the screen
+        int DotsPerMetre;
+    } cases[] = {{"16 cm", 1890, 11811}, {"8 cm", 945, 11811}, {"Screen", 0, 3780}};
+    for (const auto& c : cases) {
+        Page->PngSizeBox->setCurrentText(c.Size);
+        const QString path = Folder.filePath(QString("cv-%1.png").arg(c.Size));
+        ASSERT_TRUE(Page->exportTo(path, PlotPage::ExportFormat::Png)) << c.Size;
+        const QImage image(path);
+        if (c.Width > 0)
+            EXPECT_EQ(image.width(), c.Width) << c.Size;
+        else  // as wide as the plot, or the figures panel below it where that is wider
+            EXPECT_GE(image.width(), Page->Plot->width()) << c.Size;
+        EXPECT_EQ(image.dotsPerMeterX(), c.DotsPerMetre) << c.Size;
+    }
+    EXPECT_EQ(Page->PngSizeBox->accessibleName(), "PNG size");
+}
+
 // A figure that cannot be written says why; a FIFO chosen in the dialog neither blocks the
 // window nor gets the figure.
 TEST_F(PlotPageTest, ExportWhereItCannotGoSaysWhy) {
@@ -468,7 +491,7 @@ TEST_F(PlotPageTest, ExportButtonsAskForANameFromTheTitle) {
     };
     Page->PdfButton->setFocus();
     QTest::keyClick(Page->PdfButton, Qt::Key_Space);
-    EXPECT_EQ(suggested, "record_0001.dat.pdf");
+    EXPECT_EQ(suggested, "record_0001.pdf") << "the result file's stem";
     EXPECT_EQ(firstBytes(Folder.filePath("button.pdf"), 5), QByteArray("%PDF-"));
 }
 
