@@ -14,7 +14,13 @@ deb=$(ls -t "$build"/quorinmet_*.deb | head -n 1)
 dbgsym=$(ls -t "$build"/quorinmet-dbgsym_*.ddeb | head -n 1)
 dpkg-deb --field "$deb" Depends
 # Debian's own checks of the packages; packaging/README.md tells each override and its reason.
-lintian --fail-on error,warning "$deb" "$dbgsym"
+# A build without line tables (the test command's, see CMakePresets.json) gives a symbols package
+# of symbol tables alone, which lintian rightly warns of; the release build's has them.
+overrides=()
+if ! grep -q '^CMAKE_CXX_FLAGS_RELWITHDEBINFO:[A-Z]*=.*-g' "$build/CMakeCache.txt"; then
+  overrides=(--suppress-tags debug-file-with-no-debug-symbols)
+fi
+lintian --fail-on error,warning "${overrides[@]}" "$deb" "$dbgsym"
 
 root=$(mktemp -d)
 sim_pid=
