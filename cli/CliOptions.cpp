@@ -59,7 +59,7 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
         "Runs QuorinMet measurements and reads or writes the instrument's variables "
         "without a window.",
         "quorinmet-cli"};
-    app.set_version_flag("--version", QUORINMET_VERSION);
+    app.set_version_flag("--version", "quorinmet-cli " QUORINMET_VERSION);
     app.require_subcommand(1);
     // The program's own options are taken after the subcommand as well.
     app.fallthrough();

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kPortLinkPrefix = "ports/COM";
 constexpr const char* kSerialDevicePrefix = "/dev/ttyS";
 constexpr const char* kPortsFolder = "ports";
+constexpr const char* kPortLinkName = "COM";
 
 }  // namespace
 
@@ -56,6 +57,30 @@ std::string linkPortToDevice(int32_t portNo, const std::string& device, const st
         return "cannot link " + link + ": " + reason;
     }
     return {};
+}
+
+std::vector<NumberedPortLink> portLinksIn(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<NumberedPortLink> links;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder + kPortsFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const std::string digits =
+            name.rfind(kPortLinkName, 0) == 0 ? name.substr(std::strlen(kPortLinkName)) : "";
+        // A port number has at most 9 digits; the link's name spells it without a sign.
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::error_code notALink;
+        const int32_t portNo = platform::parseInteger(digits.c_str());
+        if (portNo >= 1 && entry->is_symlink(notALink))
+            links.push_back({portNo, entry->path().string()});
+    }
+    std::sort(links.begin(), links.end(), [](const NumberedPortLink& a, const NumberedPortLink& b) {
+        return a.PortNo < b.PortNo;
+    });
+    return links;
 }
 
 std::vector<std::string> stableNamesOf(const std::string& deviceNode,

@@ -22,6 +22,16 @@ std::string portDevicePath(int32_t portNo, const std::string& folder);
 // in one step; the folder ports/ is created. Empty on success, else why it failed.
 std::string linkPortToDevice(int32_t portNo, const std::string& device, const std::string& folder);
 
+// A port link found in a folder's ports/.
+struct NumberedPortLink {
+    int32_t PortNo = 0;  // n of ports/COM<n>
+    std::string Path;    // the link's own path
+};
+
+// The links ports/COM<n> in the folder (with a trailing "/"), by port number; entries that are
+// not symbolic links or not named COM<n> with n >= 1 are left out.
+std::vector<NumberedPortLink> portLinksIn(const std::string& folder);
+
 // The stable names /dev/serial/by-id/... (under byIdFolder) that lead to the device node.
 std::vector<std::string> stableNamesOf(const std::string& deviceNode,
                                        const std::string& byIdFolder = "/dev/serial/by-id/");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the .deb from a configured build folder, unpacks it into a scratch root and runs the
-# unpacked quorinmet offscreen against the unpacked simulator: the installed layout keeps its
-# files in $XDG_CONFIG_HOME/quorinmet/, finds the About text in share/quorinmet/ and polls.
+# Builds the .deb and its -dbgsym from a configured build folder, checks both with lintian,
+# unpacks the package into a scratch root and runs the unpacked quorinmet offscreen against the
+# unpacked simulator: the installed layout keeps its files in $XDG_CONFIG_HOME/quorinmet/, finds
+# the About text in share/quorinmet/ and polls.
 #   scripts/package-smoke.sh [BUILD]   (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,16 @@ port=7
 
 (cd "$build" && cpack -G DEB > /dev/null)
 deb=$(ls -t "$build"/quorinmet_*.deb | head -n 1)
+dbgsym=$(ls -t "$build"/quorinmet-dbgsym_*.ddeb | head -n 1)
 dpkg-deb --field "$deb" Depends
+# Debian's own checks of the packages; packaging/README.md tells each override and its reason.
+# A build without line tables (the test command's, see CMakePresets.json) gives a symbols package
+# of symbol tables alone, which lintian rightly warns of; the release build's has them.
+overrides=()
+if ! grep -q '^CMAKE_CXX_FLAGS_RELWITHDEBINFO:[A-Z]*=.*-g' "$build/CMakeCache.txt"; then
+  overrides=(--suppress-tags debug-file-with-no-debug-symbols)
+fi
+lintian --fail-on error,warning "${overrides[@]}" "$deb" "$dbgsym"
 
 root=$(mktemp -d)
 sim_pid=
@@ -23,7 +33,11 @@ cleanup() {
 trap cleanup EXIT
 
 dpkg -x "$deb" "$root/fs"
-for file in usr/bin/quorinmet usr/bin/quorinmet-sim usr/share/quorinmet/quorin_web.rtf \
+for file in usr/bin/quorinmet usr/bin/quorinmet-cli usr/bin/quorinmet-sim \
+    usr/share/man/man1/quorinmet.1.gz usr/share/man/man1/quorinmet-cli.1.gz \
+    usr/share/man/man1/quorinmet-sim.1.gz \
+    usr/share/doc/quorinmet/copyright usr/share/doc/quorinmet/changelog.gz \
+    usr/share/quorinmet/quorin_web.rtf \
     usr/share/applications/invalid.quorinmet.QuorinMet.desktop \
     usr/share/metainfo/invalid.quorinmet.QuorinMet.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/quorinmet.svg \
@@ -34,7 +48,11 @@ if command -v appstreamcli > /dev/null; then
   appstreamcli validate --no-net --pedantic \
     "$root/fs/usr/share/metainfo/invalid.quorinmet.QuorinMet.metainfo.xml" > /dev/null
 fi
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/fs/usr/bin/quorinmet" --version
+for program in quorinmet quorinmet-cli quorinmet-sim; do
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/fs/usr/bin/$program" --version)
+  [ "$version" = "$program $(dpkg-deb --field "$deb" Version)" ] ||
+    { echo "$program --version says \"$version\"" >&2; exit 1; }
+done
 
 export HOME="$root/home" XDG_CONFIG_HOME="$root/home/config"
 config="$XDG_CONFIG_HOME/quorinmet"

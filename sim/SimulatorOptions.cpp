@@ -65,6 +65,7 @@ CLI::Option* addValue(CLI::App& app, const std::string& name, const std::string&
 void describe(CLI::App& app, SimulatorOptions& o) {
     FaultModes& f = o.Faults;
     // clang-format off
+    app.add_flag("--version", o.Version, "print the version and exit");
     addValue(app, "--port", "N", "port number N >= 1 (default 1)",
              [&o](const std::string& v) { return readInteger(v, 1, o.PortNo); });
     addValue(app, "--dir", "FOLDER", "folder that gets ports/COM<N> (default: where quorinmet looks)",

@@ -24,6 +24,7 @@ struct SimulatorOptions {
     // File that gets every line the host sent with its time; empty: none.
     std::string TracePath;
     bool Help = false;
+    bool Version = false;
 };
 
 // The --help text.

@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
         std::fputs(simulatorUsage().c_str(), stdout);
         return 0;
     }
+    if (options.Version) {
+        std::puts("quorinmet-sim " QUORINMET_VERSION);
+        return 0;
+    }
     installStopHandlers();
 
     InstrumentSimulator simulator;

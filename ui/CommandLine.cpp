@@ -1,4 +1,4 @@
-// Reading --help, --version, --results-in-documents, --log-level and --profile.
+// Reading --help, --version, --results-in-documents, --log-level, --profile and Qt's -platform.
 #include "ui/CommandLine.h"
 
 #include <cstring>
@@ -47,6 +47,12 @@ WindowOptions parseWindowOptions(int argc, const char* const* argv) {
             options.LogLevel = platform::logLevelNamed(level).value_or(options.LogLevel);
             continue;
         }
+        // Qt's own option, which Qt reads with one dash or two; the display check needs it.
+        if ((std::strcmp(argument, "-platform") == 0 || std::strcmp(argument, "--platform") == 0) &&
+            i + 1 < argc) {
+            options.Platform = argv[++i];
+            continue;
+        }
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0)
             options.Help = true;
         else if (std::strcmp(argument, "--version") == 0)
@@ -61,8 +67,7 @@ std::string windowUsage(const std::string& version) {
     return "QuorinMet " + version +
            ", host program for a heater-driving measurement instrument on a serial line.\n"
            "\n"
-           "Usage: quorinmet [--results-in-documents] [--profile NAME] [--log-level LEVEL]\n"
-           "                 [Qt options]\n"
+           "Usage: quorinmet [OPTION]... [QT OPTION]...\n"
            "\n"
            "  --results-in-documents  write result files into QuorinMet/ in the documents\n"
            "                          folder (~/Documents/QuorinMet), created on first use;\n"
@@ -80,6 +85,10 @@ std::string windowUsage(const std::string& version) {
            "                          or its profiles/NAME/.\n"
            "  --help, -h              print this text and exit\n"
            "  --version               print the version and exit\n"
+           "\n"
+           "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.\n"
+           "Without a display (DISPLAY or WAYLAND_DISPLAY) the window does not start;\n"
+           "quorinmet-cli works without one.\n"
            "\n"
            "The settings file quorinmet.ini, the default data set file quorinmet.dsf and the\n"
            "port links ports/COM<n> live beside the program when its folder is writable and\n"

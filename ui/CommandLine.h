@@ -13,6 +13,8 @@ struct WindowOptions {
     // What the log file takes, and the instrument's profile (empty: none).
     platform::LogLevel LogLevel = platform::LogLevel::Info;
     std::string Profile;
+    // Qt's -platform value, empty when not given.
+    std::string Platform;
     // Why the command line is refused ("--profile: ..."), empty when it is not.
     std::string Error;
 };

@@ -63,6 +63,7 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent) {
     PortDeviceLabel->setGeometry(314, 28, 177, kEditHeight);
     PortPicker1 = new PortPicker(this);
     PortPicker1->setGeometry(86, 28, 220, kEditHeight);
+    connect(PortPicker1, &PortPicker::deviceChosen, this, [this] { lookUpPortDevice(); });
     Edit2 = makeEdit(this, "Edit2", "Label2", "DataSetFile", 62, kWide);
     Edit3 = makeEdit(this, "Edit3", "Label3", "RecordFile", 112, kWide);
     Edit4 = makeEdit(this, "Edit4", "Label4", "TransientFile", 162, kWide);
@@ -90,20 +91,24 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent) {
 void ConfigPage::showSettings() {
     showText(Edit1, integerText(Settings.ComPortNo));
     PortBackground.show(Edit1, Controller.OpenPortNo <= 0 ? kPortMissingColour : EditColour);
-    const uint32_t now = platform::GetTickCount();
-    if (Settings.ComPortNo != DevicePortNo || now - DeviceLookedUpAt >= kDeviceLookupInterval) {
-        DevicePortNo = Settings.ComPortNo;
-        DeviceLookedUpAt = now;
-        const std::string device = portDeviceTarget(Settings.ComPortNo);
-        const QString deviceText = device.empty() ? QString() : "\u2192 " + fileNameText(device);
-        if (PortDeviceLabel->text() != deviceText)
-            PortDeviceLabel->setText(deviceText);
-    }
+    if (Settings.ComPortNo != DevicePortNo ||
+        platform::GetTickCount() - DeviceLookedUpAt >= kDeviceLookupInterval)
+        lookUpPortDevice();
     showText(Edit2, fileNameText(Settings.DataSetFile));
     showText(Edit3, fileNameText(Settings.RecordFile));
     showText(Edit4, fileNameText(Settings.TransientFile));
     showText(Edit5, integerText(Settings.RecordIdx));
     showText(Edit6, fromWin1252(Settings.RecordDateTime));
+}
+
+void ConfigPage::lookUpPortDevice() {
+    DevicePortNo = Settings.ComPortNo;
+    DeviceLookedUpAt = platform::GetTickCount();
+    const std::string device = portDeviceTarget(Settings.ComPortNo);
+    const QString deviceText = device.empty() ? QString() : "\u2192 " + fileNameText(device);
+    if (PortDeviceLabel->text() != deviceText)
+        PortDeviceLabel->setText(deviceText);
+    PortPicker1->showDeviceInUse(fileNameText(device));
 }
 
 void ConfigPage::takeSettings() {

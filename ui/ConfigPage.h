@@ -54,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The device the port number leads to, beside it and in the port picker.
+    void lookUpPortDevice();
     QColor EditColour;                           // the normal background of Edit1
     ShownColour PortBackground{QPalette::Base};  // Edit1's, light red while no port is open
 

@@ -21,6 +21,7 @@
 namespace {
 
 const QRect kGridRect(0, 0, 505, 545);
+constexpr int kButtonTop = 556;
 constexpr int kGridColumns = 26;  // "VarName" to "Hint"; "TransData" is not shown
 constexpr int kGridColumnWidth = 80;
 constexpr int kGridRowHeight = 20;
@@ -74,12 +75,11 @@ DataSetPage::DataSetPage(QWidget* parent) : QWidget(parent) {
     StringGrid1->setAccessibleName("Variables");
     styleGrid(StringGrid1);
 
-    constexpr int kTop = 556;
-    Button4 = makeButton(this, "Button4", "New", 8, kTop);
-    Button6 = makeButton(this, "Button6", "Load", 92, kTop);
-    Button7 = makeButton(this, "Button7", "Save", 176, kTop);
-    Button8 = makeButton(this, "Button8", "Save As...", 260, kTop);
-    Button9 = makeButton(this, "Button9", "Default", 418, kTop);
+    Button4 = makeButton(this, "Button4", "New", 8, kButtonTop);
+    Button6 = makeButton(this, "Button6", "Load", 92, kButtonTop);
+    Button7 = makeButton(this, "Button7", "Save", 176, kButtonTop);
+    Button8 = makeButton(this, "Button8", "Save As...", 260, kButtonTop);
+    Button9 = makeButton(this, "Button9", "Default", 418, kButtonTop);
 
     // The dialogs open over the window the page is shown in by then.
     OpenDialog1 = [this](const QString& folder) {
@@ -104,6 +104,12 @@ DataSetPage::DataSetPage(QWidget* parent) : QWidget(parent) {
     onClick(Button7, [] { Commands.SaveDataSet(); });
     onClick(Button8, [this] { saveAs(); });
     onClick(Button9, [] { Commands.DefaultTable(); });
+}
+
+void DataSetPage::useExtraSpace(QSize extra) {
+    StringGrid1->resize(kGridRect.size() + extra);
+    for (QPushButton* button : {Button4, Button6, Button7, Button8, Button9})
+        button->move(button->x(), kButtonTop + extra.height());
 }
 
 void DataSetPage::writeGridHeader() {

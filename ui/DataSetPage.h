@@ -1,6 +1,7 @@
 // The DataSet page: the variable table in the grid, and the data set file buttons.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -37,6 +38,8 @@ public:
     // Cells from the variables; -1 for variable or column means all of them. While the page is
     // hidden, rows whose cells already exist are only marked and are drawn when it is shown.
     void redrawGrid(int variable, int column);
+    // The page is larger than designed by extra: the grid takes it and the buttons stay below.
+    void useExtraSpace(QSize extra);
 
 protected:
     void showEvent(QShowEvent* event) override;

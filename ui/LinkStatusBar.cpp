@@ -6,13 +6,15 @@
 #include <filesystem>
 
 #include "process/ProcessStateNames.h"
+#include "ui/ElidedLabel.h"
 #include "ui/PortDevice.h"
 #include "ui/ReadableLabel.h"
 
 namespace {
 
-QLabel* addField(QStatusBar* bar, const char* name, const char* accessibleName, int stretch) {
-    auto* label = new QLabel(bar);
+// A field too narrow for its text shows it shortened, the whole text in its tool tip.
+ElidedLabel* addField(QStatusBar* bar, const char* name, const char* accessibleName, int stretch) {
+    auto* label = new ElidedLabel(bar);
     label->setObjectName(name);
     label->setAccessibleName(accessibleName);
     makeReadable(label);

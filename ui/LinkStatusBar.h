@@ -8,7 +8,7 @@
 
 #include "control/SessionEvent.h"
 
-class QLabel;
+class ElidedLabel;
 
 class LinkStatusBar : public QStatusBar {
     Q_OBJECT
@@ -23,11 +23,11 @@ public:
     // A run ended: the file it wrote, or how it ended and where its samples are kept.
     void showRunEnded(const RunOutcome& outcome);
 
-    QLabel* DeviceLabel = nullptr;
-    QLabel* StateLabel = nullptr;
-    QLabel* RatesLabel = nullptr;
-    QLabel* RestartsLabel = nullptr;
-    QLabel* RunFileLabel = nullptr;
+    ElidedLabel* DeviceLabel = nullptr;
+    ElidedLabel* StateLabel = nullptr;
+    ElidedLabel* RatesLabel = nullptr;
+    ElidedLabel* RestartsLabel = nullptr;
+    ElidedLabel* RunFileLabel = nullptr;
 
 private:
     // The device is looked up once per opening of the port (a walk through the executable's

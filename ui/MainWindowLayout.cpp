@@ -1,4 +1,5 @@
-// The main window's elements and where they stand: the left column and the four pages.
+// The main window's elements and where they stand: the left column, the pages and the status bar,
+// at the designed size and larger.
 #include <QComboBox>
 #include <QFrame>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 #include "ui/ConfigPage.h"
 #include "ui/DataSetPage.h"
 #include "ui/Fonts.h"
+#include "ui/LinkStatusBar.h"
 #include "ui/PageControls.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
@@ -19,6 +21,10 @@
 
 namespace {
 
+// The window measures 843 x 690 with the borders (8 pixels) and the caption (31 pixels) of the
+// desktop it was designed on; the client area holds the left column and the pages, and the
+// status bar goes below them.
+const QSize kClientSize(843 - 2 * 8, 690 - 8 - 31);
 const QRect kLeftColumnRect(0, 0, 305, 649);
 const QRect kPageControlRect(312, 0, 513, 649);
 constexpr int kGroupSelectorLeft = 8;
@@ -77,4 +83,27 @@ void TForm1::createPages() {
     PlotPage1 = new PlotPage(TabSheet5);
     plot->addWidget(PlotPage1);
     PageControl1->setCurrentWidget(Config);
+}
+
+void TForm1::createStatusBar() {
+    StatusBar = new LinkStatusBar(this);
+    // Smaller, the pages' controls would be cut; larger, the pages take the space.
+    const QSize designed(kClientSize.width(),
+                         kClientSize.height() + StatusBar->sizeHint().height());
+    setMinimumSize(designed);
+    resize(designed);
+    placeForSize();
+}
+
+void TForm1::placeForSize() {
+    if (StatusBar == nullptr)
+        return;
+    const int statusHeight = StatusBar->sizeHint().height();
+    // What the window has beyond its designed client area.
+    const QSize extra(width() - kClientSize.width(),
+                      height() - statusHeight - kClientSize.height());
+    Panel1->setGeometry(kLeftColumnRect.adjusted(0, 0, 0, extra.height()));
+    PageControl1->setGeometry(kPageControlRect.adjusted(0, 0, extra.width(), extra.height()));
+    DataSet->useExtraSpace(extra);
+    StatusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
 }

@@ -1,13 +1,16 @@
-// The serial devices listed on a worker thread, refreshed on udev's tty events and whenever the
-// list opens.
+// The serial devices and port links listed on a worker thread when the list opens, refreshed on
+// udev's tty events from then on.
 #include "ui/PortPicker.h"
 
 #include <libudev.h>
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QScreen>
 #include <QSocketNotifier>
+#include <QStandardItemModel>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "control/Commands.h"
 
@@ -44,7 +47,10 @@ struct PortPicker::UdevMonitor {
 
 namespace {
 
-constexpr int kListWidth = 560;
+// The item data that holds the device an entry leads to now, for finding the one in use.
+constexpr int kNodeRole = Qt::UserRole + 1;
+// Beside the widest entry's text: the list's frame, an item's margins and the scroll bar.
+constexpr int kListPadding = 40;
 
 }  // namespace
 
@@ -58,19 +64,20 @@ PortPicker::PortPicker(QWidget* parent, Lister list)
     setToolTip(
         "Choose the device the port number opens: its ports/COM<n> link then leads to "
         "the device's stable /dev/serial/by-id name, which survives a replug.");
-    setPlaceholderText("looking for serial devices");
-    view()->setMinimumWidth(kListWidth);
+    setPlaceholderText("choose a device");
+    // A long by-id name keeps its start and its end.
+    view()->setTextElideMode(Qt::ElideMiddle);
     if (Monitor->Monitor != nullptr) {
         Notifier =
             new QSocketNotifier(udev_monitor_get_fd(Monitor->Monitor), QSocketNotifier::Read, this);
         connect(Notifier, &QSocketNotifier::activated, this, [this] {
             Monitor->drain();
-            refresh();
+            if (Listed)
+                refresh();
         });
     }
     connect(Listing, &QFutureWatcherBase::finished, this, &PortPicker::listed);
     connect(this, &QComboBox::activated, this, &PortPicker::choose);
-    refresh();
 }
 
 // A listing still running finishes on its worker with its own copy of the lister; the watcher
@@ -78,6 +85,7 @@ PortPicker::PortPicker(QWidget* parent, Lister list)
 PortPicker::~PortPicker() = default;
 
 void PortPicker::refresh() {
+    Listed = true;
     if (Listing->isRunning()) {
         ListAgain = true;
         return;
@@ -90,6 +98,14 @@ void PortPicker::showPopup() {
     refresh();
 }
 
+void PortPicker::showDeviceInUse(const QString& node) {
+    if (node == DeviceInUse)
+        return;
+    DeviceInUse = node;
+    if (!view()->isVisible())
+        selectDeviceInUse();
+}
+
 void PortPicker::listed() {
     // A device came or went while this listing ran: only the next one is sure to have it.
     if (ListAgain) {
@@ -99,22 +115,58 @@ void PortPicker::listed() {
     }
     const QList<SerialPortEntry> ports = Listing->result();
     clear();
-    for (const SerialPortEntry& port : ports)
+    for (const SerialPortEntry& port : ports) {
         addItem(port.Text, port.Device);
-    setPlaceholderText(ports.isEmpty() ? QString("no serial devices")
-                                       : QString("choose a device (%1)").arg(ports.size()));
-    setCurrentIndex(-1);
+        setItemData(count() - 1, port.Node, kNodeRole);
+        // A link that leads nowhere is listed to be seen, not chosen.
+        if (port.Device.isEmpty())
+            qobject_cast<QStandardItemModel*>(model())->item(count() - 1)->setEnabled(false);
+    }
+    setPlaceholderText(ports.isEmpty() ? QString("no serial devices") : QString("choose a device"));
+    selectDeviceInUse();
     if (PopupWaiting) {
         PopupWaiting = false;
         // Not over a picker that was hidden or disabled meanwhile.
-        if (isVisible() && isEnabled())
+        if (isVisible() && isEnabled()) {
             QComboBox::showPopup();
+            fitListIntoTheWindow();
+        }
     }
 }
 
 void PortPicker::choose(int index) {
     const QString device = itemData(index).toString();
-    setCurrentIndex(-1);
-    if (!device.isEmpty())
-        Commands.UsePortDevice(QFile::encodeName(device).toStdString());
+    if (device.isEmpty() || !Commands.UsePortDevice(QFile::encodeName(device).toStdString())) {
+        selectDeviceInUse();
+        return;
+    }
+    DeviceInUse = itemData(index, kNodeRole).toString();
+    setCurrentIndex(index);
+    emit deviceChosen();
+}
+
+void PortPicker::selectDeviceInUse() {
+    setCurrentIndex(DeviceInUse.isEmpty() ? -1 : findData(DeviceInUse, kNodeRole));
+}
+
+int PortPicker::fittedListWidth() const {
+    int widest = width();
+    for (int index = 0; index < count(); ++index)
+        widest = std::max(widest,
+                          view()->fontMetrics().horizontalAdvance(itemText(index)) + kListPadding);
+    const int screenWidth = screen()->availableGeometry().width();
+    return std::min({widest, window()->width(), screenWidth});
+}
+
+void PortPicker::fitListIntoTheWindow() {
+    // Styles differ: some open the list as wide as the picker, some as its longest entry.
+    QWidget* list = view()->window();
+    QRect shown = list->geometry();
+    shown.setWidth(fittedListWidth());
+    const int windowLeft = window()->mapToGlobal(QPoint(0, 0)).x();
+    const int overhang = shown.right() + 1 - (windowLeft + window()->width());
+    if (overhang > 0)
+        shown.moveLeft(std::max(windowLeft, shown.left() - overhang));
+    if (shown != list->geometry())
+        list->setGeometry(shown);
 }

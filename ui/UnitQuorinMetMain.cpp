@@ -28,10 +28,6 @@
 
 namespace {
 
-// The window measures 843 x 690 with the borders (8 pixels) and the caption (31 pixels) of the
-// desktop it was designed on; the client area holds the left column and the pages.
-constexpr int kClientWidth = 843 - 2 * 8;
-constexpr int kClientHeight = 690 - 8 - 31;
 constexpr int kFormPixels = 13;
 // QUORINMET_PLOT_FILES open this long after the start, when the start-up's writes are done.
 constexpr std::chrono::milliseconds kPlotFilesDelay{3000};
@@ -54,14 +50,10 @@ TForm1::TForm1(Session& session, QWidget* parent) : QWidget(parent), Core(sessio
     setObjectName("Form1");
     setWindowTitle(QString::fromStdString(titleWithProfile("QuorinMet")));
     setFont(windowsFont("Arial", kFormPixels));
-    resize(kClientWidth, kClientHeight);
 
     createLeftColumn();
     createPages();
-    // The status bar goes below the pages; the window grows by its height.
-    StatusBar = new LinkStatusBar(this);
-    StatusBar->setGeometry(0, kClientHeight, kClientWidth, StatusBar->sizeHint().height());
-    resize(kClientWidth, kClientHeight + StatusBar->height());
+    createStatusBar();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -199,6 +191,11 @@ void TForm1::openTrafficMonitor() {
     Traffic->show();
     Traffic->raise();
     Traffic->activateWindow();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeForSize();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -78,10 +78,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createLeftColumn();
     void createPages();
+    void createStatusBar();
+    // The left column keeps its width, the pages take the rest of the window, the status bar
+    // its foot; at the designed size everything stands where it was designed.
+    void placeForSize();
     void fillWindowSlots();
 
     Session& Core;

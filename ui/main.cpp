@@ -11,6 +11,7 @@
 #include "platform/Profile.h"
 #include "store/SettingsFile.h"
 #include "ui/CommandLine.h"
+#include "ui/DisplayCheck.h"
 #include "ui/ErrorBox.h"
 #include "ui/QuorinMetApplication.h"
 #include "ui/SignalCloser.h"
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
         std::puts("quorinmet " QUORINMET_VERSION);
         return 0;
     }
+    // Told before anything is opened: without a display Qt would abort in the application
+    // object, and the window opens the port as it is built.
+    const std::string noDisplay = missingDisplayProblem(options.Platform);
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "quorinmet: %s\n", noDisplay.c_str());
+        return kExitNoDisplay;
+    }
     // Every folder the program names is the profile's from here on.
     platform::ProfileName = options.Profile;
     ProgramLog log("quorinmet", options.LogLevel);
@@ -60,7 +68,9 @@ int main(int argc, char** argv) {
             std::perror(results.c_str());
     }
 
+    exitQuietlyIfThePlatformFails();
     QuorinMetApplication application(argc, argv);
+    letQtHandleItsMessagesAgain();
     // QApplication has taken the user's locale; numbers in files and on the wire use ".".
     std::setlocale(LC_NUMERIC, "C");
     platform::ignoreFileSizeSignal();

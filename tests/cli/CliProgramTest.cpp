@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../platform/ChildProcess.h"
@@ -853,6 +854,74 @@ TEST_F(CliProgram, ARefusedLogLevelOrProfileIsABadArgument) {
             refused.Messages,
             std::string(arguments.size() == 2 ? levels : rule).replace(0, 13, "quorinmet") + "\n");
     }
+}
+
+// The three programs name themselves and the one version alike, the window without a display.
+TEST_F(CliProgram, EveryProgramPrintsItsNameAndTheVersion) {
+    const std::string noDisplay =
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" \"$@\" "
+        "2>\"$QUORINMET_CLI_ERR\"";
+    for (const auto& [program, name] : {std::pair{QUORINMET_CLI_EXECUTABLE, "quorinmet-cli"},
+                                        {QUORINMET_SIM_EXECUTABLE, "quorinmet-sim"},
+                                        {QUORINMET_EXECUTABLE, "quorinmet"}}) {
+        ChildProcess child;
+        startScript(child, noDisplay, program, {"--version"});
+        const Outcome outcome = finish(child);
+        EXPECT_EQ(outcome.ExitCode, 0) << name;
+        EXPECT_EQ(outcome.Output, std::string(name) + " " QUORINMET_VERSION "\n");
+        EXPECT_EQ(outcome.Messages, "") << name;
+    }
+}
+
+// Without a display the window says so in one line and ends, before it makes its folders or
+// opens a port; its help needs none.
+TEST_F(CliProgram, TheWindowWithoutADisplaySaysWhatItNeedsAndEnds) {
+    const std::string needs =
+        "the window needs a graphical session (DISPLAY or WAYLAND_DISPLAY); quorinmet-cli works "
+        "without one\n";
+    struct Case {
+        const char* Environment;  // for env(1)
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        std::string Messages;
+    };
+    const std::vector<Case> cases = {
+        {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+         {},
+         1,
+         "quorinmet: no display: " + needs},
+        {"DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM=xcb",
+         {"--profile", "no-display"},
+         1,
+         "quorinmet: no display: " + needs},
+        {"-u DISPLAY -u WAYLAND_DISPLAY",
+         {"-platform", "xcb"},
+         1,
+         "quorinmet: no display: " + needs},
+        // A display that is named but not there: Qt says why, then the window's line.
+        {"-u WAYLAND_DISPLAY DISPLAY=:97531 QT_QPA_PLATFORM=xcb",
+         {},
+         1,
+         "quorinmet: the display cannot be used: " + needs},
+        {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", {"--help"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ChildProcess window;
+        startScript(
+            window,
+            std::string("exec env ") + c.Environment + " \"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"",
+            QUORINMET_EXECUTABLE, c.Arguments);
+        const Outcome outcome = finish(window);
+        EXPECT_EQ(outcome.ExitCode, c.ExitCode) << c.Environment;
+        const std::vector<std::string> lines = linesOf(outcome.Messages);
+        if (c.Messages.empty())
+            EXPECT_EQ(outcome.Messages, "") << c.Environment;
+        else
+            EXPECT_EQ(lines.empty() ? "" : lines.back() + "\n", c.Messages) << c.Environment;
+    }
+    const std::filesystem::path besideTheWindow =
+        std::filesystem::path(QUORINMET_EXECUTABLE).parent_path();
+    EXPECT_FALSE(std::filesystem::exists(besideTheWindow / "profiles" / "no-display"));
 }
 
 // Whatever stands where the log belongs, the program does its work and says why there is no

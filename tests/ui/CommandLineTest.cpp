@@ -6,6 +6,7 @@
 
 #include "platform/Profile.h"
 #include "ui/CommandLine.h"
+#include "ui/DisplayCheck.h"
 
 namespace {
 
@@ -70,6 +71,44 @@ TEST(WindowOptions, ARefusedValueIsASentenceNamingTheOptionAndTheRule) {
         EXPECT_EQ(parseWindowOptions(static_cast<int>(argv.size()), argv.data()).Error, c.Error)
             << c.Arguments[0];
     }
+}
+
+TEST(WindowOptions, QtsPlatformIsTakenWithOneDashOrTwo) {
+    EXPECT_EQ(parse({}).Platform, "");
+    EXPECT_EQ(parse({"-platform", "offscreen"}).Platform, "offscreen");
+    EXPECT_EQ(parse({"--platform", "xcb", "--help"}).Platform, "xcb");
+    EXPECT_TRUE(parse({"--platform", "xcb", "--help"}).Help);
+    EXPECT_EQ(parse({"-platform"}).Platform, "") << "left to Qt, which refuses it";
+}
+
+TEST(DisplayCheck, OnlyADisplayServerPlatformWithoutADisplayIsRefused) {
+    const std::string refused =
+        "no display: the window needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
+        "quorinmet-cli works without one";
+    struct Case {
+        const char* Platform;
+        const char* Display;
+        const char* WaylandDisplay;
+        bool Refused;
+    };
+    const std::vector<Case> cases = {
+        {"", nullptr, nullptr, true},
+        {"", "", "", true},
+        {"xcb", nullptr, nullptr, true},
+        {"wayland;xcb", nullptr, nullptr, true},
+        {"wayland-egl", nullptr, nullptr, true},
+        {"xcb:nodnd", nullptr, nullptr, true},
+        {"", ":0", nullptr, false},
+        {"", nullptr, "wayland-0", false},
+        {"xcb", nullptr, "wayland-0", false},
+        {"offscreen", nullptr, nullptr, false},
+        {"vnc:size=800x600", nullptr, nullptr, false},
+        {"wayland;offscreen", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(missingDisplayProblem(c.Platform, c.Display, c.WaylandDisplay),
+                  c.Refused ? refused : "")
+            << "platform \"" << c.Platform << "\" DISPLAY " << (c.Display ? c.Display : "unset");
 }
 
 TEST(WindowOptions, TheTitleNamesTheProfileAndStaysAsItWasWithoutOne) {

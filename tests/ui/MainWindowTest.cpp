@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,9 +19,11 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "UiFixture.h"
 #include "model/VariableColumns.h"
@@ -39,7 +42,9 @@
 #include "ui/AboutPage.h"
 #include "ui/ConfigPage.h"
 #include "ui/DataSetPage.h"
+#include "ui/ElidedLabel.h"
 #include "ui/LinkStatusBar.h"
+#include "ui/PlotPage.h"
 #include "ui/PortPicker.h"
 #include "ui/ProcessPage.h"
 #include "ui/UnitQuorinMetMain.h"
@@ -817,6 +822,89 @@ TEST_F(MainWindowTest, NoticesAreReadableThroughTheAccessibilityInterface) {
               "Unable to write to /data/record_0001.dat: No space left on device");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->StateLabel)->text(QAccessible::Value),
               "link closed");
+}
+
+// Larger than designed, the left column keeps its width and the pages, the grid and the status
+// bar take the space; back at the designed size everything stands where it was designed.
+TEST_F(MainWindowTest, TheWindowGrowsWithItsFrameAndKeepsTheDesignAtItsSize) {
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QSize designed = Form->size();
+    EXPECT_EQ(Form->minimumSize(), designed) << "smaller would cut the pages' controls";
+    const QRect edit1 = Form->Config->Edit1->geometry();
+    const QRect startButton = Form->Process->Button12->geometry();
+    const int status = Form->StatusBar->height();
+    struct Expected {
+        QSize Window;
+        QRect Column, Pages, StatusBar;
+        QSize Grid;
+        int ButtonTop;
+    };
+    const QSize extra(1500 - 827, 950 - status - 651);
+    const std::vector<Expected> sizes = {
+        {{1500, 950},
+         {0, 0, 305, 649 + extra.height()},
+         {312, 0, 513 + extra.width(), 649 + extra.height()},
+         {0, 950 - status, 1500, status},
+         QSize(505, 545) + extra,
+         556 + extra.height()},
+        {designed, {0, 0, 305, 649}, {312, 0, 513, 649}, {0, 651, 827, status}, {505, 545}, 556},
+    };
+    for (const Expected& size : sizes) {
+        Form->resize(size.Window);
+        ASSERT_EQ(Form->size(), size.Window);
+        EXPECT_EQ(Form->Panel1->geometry(), size.Column);
+        EXPECT_EQ(Form->PageControl1->geometry(), size.Pages);
+        EXPECT_EQ(Form->StatusBar->geometry(), size.StatusBar);
+        EXPECT_EQ(Form->DataSet->StringGrid1->size(), size.Grid);
+        for (const QPushButton* button : {Form->DataSet->Button4, Form->DataSet->Button9})
+            EXPECT_EQ(button->y(), size.ButtonTop) << button->objectName().toStdString();
+        EXPECT_EQ(Form->Config->Edit1->geometry(), edit1) << "the Config page stays as designed";
+        EXPECT_EQ(Form->Process->Button12->geometry(), startButton);
+    }
+    // The plot page fills its tab at any size.
+    Form->resize(1500, 950);
+    Form->PageControl1->setCurrentWidget(Form->TabSheet5);
+    EXPECT_EQ(Form->PlotPage1->size(), Form->TabSheet5->size());
+}
+
+// A status bar field too narrow for its text shows its start and end, the whole text in its
+// tool tip and to assistive technology; a text that fits is shown whole without a tip.
+TEST_F(MainWindowTest, StatusBarFieldsShortenLongTextsAndTipTheWholeText) {
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    ElidedLabel* field = Form->StatusBar->RunFileLabel;
+    const QString whole =
+        "Current-Voltage Char runs; its file goes to /home/operator/Documents/QuorinMet/"
+        "profiles/laboratory-2/a-rather-long-folder at the end";
+    field->setText(whole);
+    LinkChanged busy;
+    busy.Restarts = 12345;
+    busy.SentPerSecond = 50;
+    busy.RepliesPerSecond = 50;
+    Form->StatusBar->showLink(busy);
+    QCoreApplication::processEvents();
+    const QString shown = field->shownText();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(shown.startsWith("Current-Voltage")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("at the end")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+    EXPECT_EQ(field->text(), whole);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Value), whole);
+    EXPECT_LE(Form->StatusBar->width(), Form->width()) << "the bar does not push the window wider";
+    for (const ElidedLabel* shortField :
+         {Form->StatusBar->StateLabel, Form->StatusBar->RatesLabel, Form->StatusBar->RestartsLabel})
+        EXPECT_EQ(shortField->shownText(), shortField->text()) << "a short field stays whole";
+
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(field, &tip);
+    EXPECT_EQ(QToolTip::text(), whole);
+
+    field->setText("wrote record_0001.dat");
+    EXPECT_EQ(field->shownText(), "wrote record_0001.dat");
+    QCoreApplication::sendEvent(field, &tip);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); })) << "the tip goes";
 }
 
 TEST_F(MainWindowTest, LinkViewsSayWhyThePortIsDownAndWhereTheFilesAre) {
