@@ -424,3 +424,21 @@ uint32_t PlanRunner::timeLeftMs() const {
     }
     return static_cast<uint32_t>(std::min<uint64_t>(left, UINT32_MAX));
 }
+
+const char* planEndName(PlanEnd end) {
+    switch (end) {
+        case PlanEnd::Passed:
+            return "passed";
+        case PlanEnd::Failed:
+            return "failed";
+        case PlanEnd::Aborted:
+            return "aborted";
+        case PlanEnd::Silent:
+            return "silent";
+        case PlanEnd::LinkLost:
+            return "link lost";
+        case PlanEnd::FileError:
+            break;
+    }
+    return "file error";
+}

@@ -97,3 +97,6 @@ private:
     PlanEnd StopEnd = PlanEnd::Aborted;
     std::string StopReason;
 };
+
+// "passed", "failed", "aborted", "silent", "link lost" or "file error".
+const char* planEndName(PlanEnd end);
