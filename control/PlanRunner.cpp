@@ -25,6 +25,8 @@ namespace {
 // A run refused because the machines are not yet shown idle after the last one is tried again
 // for this long.
 constexpr uint32_t kStartRetryMs = 5000;
+// After a safe stop, how long the end of a run going is waited for.
+constexpr uint32_t kRunEndWaitMs = 2 * kSafeStopLimitMs;
 // An ambient run's settling and its reading, beside the settling time, ms.
 constexpr uint32_t kAmbientExtraMs = 1000;
 
@@ -64,8 +66,11 @@ uint32_t settlingMs() {
 
 PlanRunner::PlanRunner(Session& session)
     : Core(session), Subscription(session.subscribe([this](const SessionEvent& event) {
-          if (const auto* end = std::get_if<RunEnded>(&event);
-              end != nullptr && Now == Phase::InRun)
+          if (!RunGoing)
+              return;
+          if (std::holds_alternative<RunStarted>(event))
+              RunBegan = true;
+          else if (const auto* end = std::get_if<RunEnded>(&event))
               Ended = end->Outcome;
       })) {}
 
@@ -134,11 +139,10 @@ void PlanRunner::advance() {
         // The stopped run's end is kept before the plan ends.
         if (Ended)
             runEnded(*std::exchange(Ended, std::nullopt));
-        // A run asked for that had not begun yet tells no end: the machines idle after the
-        // safe stop are its end.
-        const bool idle =
-            !SafeStop.Following && QuorinMetDevice.HighState == 0 && Controller.ShownHighState == 0;
-        if (!RunGoing || idle)
+        // A run that began always tells its end; one asked for that had not begun yet tells
+        // none: the safe stop followed and a while passed are its end.
+        const bool waited = platform::GetTickCount() - StopBeganMs > kRunEndWaitMs;
+        if (!RunGoing || (!RunBegan && waited && !SafeStop.Following))
             finish(StopEnd, StopReason);
         return;
     }
@@ -205,6 +209,7 @@ void PlanRunner::startRun() {
     if (refused.empty()) {
         Now = Phase::InRun;
         RunGoing = true;
+        RunBegan = false;
         return;
     }
     // The machines are shown idle a few ticks after a run's end.
@@ -315,6 +320,7 @@ void PlanRunner::stopSafely(PlanEnd end, const std::string& reason) {
     StopEnd = end;
     StopReason = reason;
     Now = Phase::Stopping;
+    StopBeganMs = platform::GetTickCount();
     SafeStop.begin(RunEnd::Stopped, reason, true);
 }
 

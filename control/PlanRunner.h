@@ -93,7 +93,9 @@ private:
     uint32_t HeldSinceMs = 0;  // a wait's condition has held since then
     bool Holding = false;
     bool RunGoing = false;            // a run of the plan was started and has not been told ended
+    bool RunBegan = false;            // the session told that run's start
     std::optional<RunOutcome> Ended;  // the run's told end, taken at the next advance
+    uint32_t StopBeganMs = 0;
     PlanEnd StopEnd = PlanEnd::Aborted;
     std::string StopReason;
 };
