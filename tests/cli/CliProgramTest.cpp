@@ -1197,13 +1197,15 @@ TEST_P(CliPlan, EndsWithTheCodeOfHowThePlanWent) {
     EXPECT_EQ(outcome.ExitCode, GetParam().ExitCode) << outcome.Messages;
     EXPECT_NE(outcome.Messages.find(GetParam().Message), std::string::npos) << outcome.Messages;
     EXPECT_EQ(jsonNumber(outcome.Output, "exit"), GetParam().ExitCode) << outcome.Output;
+    if (GetParam().ExitCode == 7)
+        EXPECT_NE(outcome.Output.find("ISetMax 7.5 is above the maximum 5.0"), std::string::npos)
+            << "the failed step's event carries its reason: " << outcome.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CliProgram, CliPlan,
     ::testing::Values(PlanExitCase{"AllPassed", quickPlan("10"), 0, "plan passed"},
-                      PlanExitCase{"ALimitMissed", quickPlan("5"), 7,
-                                   "ISetMax 7.5 is above the maximum 5.0"},
+                      PlanExitCase{"ALimitMissed", quickPlan("5"), 7, "plan failed"},
                       PlanExitCase{"BadPlan", R"({"version": 1, "name": "x", "steps": [
                                        {"step": "cvv"}]})",
                                    2, "step 1, field \"step\""}),
