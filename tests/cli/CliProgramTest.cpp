@@ -1197,9 +1197,10 @@ TEST_P(CliPlan, EndsWithTheCodeOfHowThePlanWent) {
     EXPECT_EQ(outcome.ExitCode, GetParam().ExitCode) << outcome.Messages;
     EXPECT_NE(outcome.Messages.find(GetParam().Message), std::string::npos) << outcome.Messages;
     EXPECT_EQ(jsonNumber(outcome.Output, "exit"), GetParam().ExitCode) << outcome.Output;
-    if (GetParam().ExitCode == 7)
+    if (GetParam().ExitCode == 7) {
         EXPECT_NE(outcome.Output.find("ISetMax 7.5 is above the maximum 5.0"), std::string::npos)
             << "the failed step's event carries its reason: " << outcome.Output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
