@@ -73,7 +73,8 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
         ->check(kProfileName);
     app.footer(
         "Exit codes: 0 done, 2 bad arguments, 3 port cannot be opened, 4 instrument silent,\n"
-        "5 over-current trip, 6 file error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP or\n"
+        "5 over-current trip, 6 file error, 7 a plan step failed, 130 interrupted (Ctrl-C, "
+        "SIGTERM, SIGHUP or\n"
         "SIGQUIT); a lost link during a run: 3.");
 
     addMeasurement(app, "ambient", "measure the ambient resistance RAmb", CliCommand::Ambient,
@@ -83,6 +84,15 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
     addWorkingTemperature(*cv, options);
     addMeasurement(app, "transient", "record the transient response to a current step",
                    CliCommand::Transient, options);
+
+    CLI::App* plan =
+        addMeasurement(app, "plan", "run a test plan file unattended", CliCommand::Plan, options);
+    plan->add_option("FILE", options.Arguments, "the plan file (JSON, see docs/plan-format.md)")
+        ->required()
+        ->expected(1);
+    plan->add_option("--dut", options.Heater, "the heater's identifier instead of the plan's");
+    plan->add_flag("--resume", options.Resume,
+                   "go on with the newest unfinished run of this plan in the output folder");
 
     CLI::App* get = app.add_subcommand("get", "print variables once the instrument has answered");
     addLinkOptions(*get, options);
@@ -139,5 +149,6 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
 }
 
 bool writesResultFiles(CliCommand command) {
-    return command == CliCommand::CurrentVoltage || command == CliCommand::Transient;
+    return command == CliCommand::CurrentVoltage || command == CliCommand::Transient ||
+           command == CliCommand::Plan;
 }

@@ -8,7 +8,17 @@
 #include "figures/HeaterFigures.h"
 #include "platform/Log.h"
 
-enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor, Recover, Figures };
+enum class CliCommand {
+    Ambient,
+    CurrentVoltage,
+    Transient,
+    Get,
+    Set,
+    Monitor,
+    Recover,
+    Figures,
+    Plan
+};
 
 struct CliOptions {
     CliCommand Command = CliCommand::Monitor;
@@ -24,11 +34,14 @@ struct CliOptions {
     bool WriteFiguresFiles = false;
     // cv and figures: what the operator chose about the figures (the working temperature).
     FigureOptions Figures;
-    // get: variable names; set: NAME=VALUE assignments; figures: result files.
+    // get: variable names; set: NAME=VALUE assignments; figures: result files; plan: its file.
     std::vector<std::string> Arguments;
     // monitor: only the lines naming this variable; the wall-clock time in front of each line.
     std::string Filter;
     bool WallClock = false;
+    // plan: the heater's identifier instead of the plan file's; go on with an unfinished run.
+    std::string Heater;
+    bool Resume = false;
     // What the log takes, and the instrument's profile (empty: none).
     platform::LogLevel LogLevel = platform::LogLevel::Info;
     std::string Profile;

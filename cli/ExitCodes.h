@@ -8,5 +8,6 @@ enum ExitCode : int {
     kExitSilent = 4,         // the instrument did not answer (or delivered no measurement data)
     kExitTripped = 5,        // the over-current trip ended the run; its samples are in the file
     kExitFileError = 6,      // a file could not be read or written (data set, output, result)
+    kExitPlanFailed = 7,     // a test plan ran and some of its steps failed
     kExitInterrupted = 130,  // Ctrl-C or SIGTERM stopped the run; its samples are in the file
 };

@@ -5,6 +5,7 @@
 #include "cli/FiguresCommand.h"
 #include "cli/MonitorCommand.h"
 #include "cli/Output.h"
+#include "cli/PlanCommand.h"
 #include "cli/RecoverCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/Session.h"
@@ -51,6 +52,9 @@ ExitCode runCommand(Session& session, const CliOptions& options) {
             break;
         case CliCommand::Set:
             code = setVariables(assignments, options.Json);
+            break;
+        case CliCommand::Plan:
+            code = runPlan(session, options);
             break;
         case CliCommand::Monitor:
             code = monitorTraffic(session, options.Filter, options.WallClock, options.Json);

@@ -153,6 +153,10 @@ void Session::queue(SessionEvent event) {
         Queue.push_back(std::move(event));
 }
 
+void Session::tell(SessionEvent event) {
+    queue(std::move(event));
+}
+
 void Session::fromRecorder(SessionEvent event) {
     // The link's news that ended a run comes before the end.
     if (std::holds_alternative<RunEnded>(event))

@@ -68,6 +68,10 @@ public:
     int subscribe(Subscriber subscriber);
     void unsubscribe(int id);
 
+    // Queues the news of a part that works on top of the session (the plan runner), delivered
+    // with the next news.
+    void tell(SessionEvent event);
+
     // Looks at the values, the link and the notices, and delivers every event queued since the
     // last delivery.
     void publishNews();

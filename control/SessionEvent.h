@@ -1,6 +1,7 @@
 // What the core tells every front end after a tick: one variant of small plain records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -8,6 +9,7 @@
 
 #include "control/LinkHealth.h"
 #include "control/RunOutcome.h"
+#include "plan/PlanResults.h"
 #include "records/RunKind.h"
 
 // A variable's value that changed during the tick.
@@ -76,5 +78,40 @@ struct Notice {
     std::string Text;
 };
 
+enum class PlanChange {
+    Started,      // the plan began (or resumed from its state file)
+    StepStarted,  // an action began: Index of Total, Step, Kind
+    StepEnded,    // an action ended: Row holds its outcome, figures and verdict
+    Paused,       // no further run starts until Resumed
+    Resumed,
+    Ended,  // the plan is over: End and Reason say how
+};
+
+// How a plan ended.
+enum class PlanEnd {
+    Passed,     // every action done, nothing failed
+    Failed,     // every action done (or stopped at a failed run), something failed
+    Aborted,    // the operator's Abort or a stopped run
+    Silent,     // the instrument stopped answering
+    LinkLost,   // the port went away
+    FileError,  // the plan's folder or a run's result file could not be written
+};
+
+// A test plan's news (control/PlanRunner.h).
+struct PlanChanged {
+    PlanChange Change = PlanChange::Started;
+    std::string Plan;               // the plan's name
+    std::string Heater;             // the heater under test
+    std::string Folder;             // full path of the plan's results folder
+    size_t Index = 0;               // the action's index, 0-based
+    size_t Total = 0;               // the plan's actions
+    std::string Step;               // the plan step it comes from ("2.3")
+    std::string Kind;               // "ambient", "cv", "transient", "set", "wait"
+    PlanRow Row;                    // StepEnded: what the action left
+    uint32_t LeftMs = 0;            // the time the rest of the plan is estimated to take
+    PlanEnd End = PlanEnd::Passed;  // Ended
+    std::string Reason;             // Ended: why, in words; empty for a plan that passed
+};
+
 using SessionEvent = std::variant<ValuesChanged, LinkChanged, RunStarted, SampleRecorded, RunEnded,
-                                  Notice, CycleEnded>;
+                                  Notice, CycleEnded, PlanChanged>;

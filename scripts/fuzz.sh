@@ -11,7 +11,7 @@ if [ $# -ne 1 ] || ! [[ $1 =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 seconds=$1
-targets=(fuzz_receive fuzz_ini fuzz_dataset fuzz_format fuzz_rtf fuzz_result)
+targets=(fuzz_receive fuzz_ini fuzz_dataset fuzz_format fuzz_rtf fuzz_result fuzz_plan)
 
 bash scripts/configure.sh fuzz
 cmake --build --preset fuzz -j 2 --target "${targets[@]}"

@@ -1232,3 +1232,75 @@ TEST_F(CliProgram, FiguresWriteTheFiguresFileOnlyWhereItIsOurs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short plan against the simulated heater: the ambient resistance within limits, then a C-V
+// run of three steps whose thermal resistance must stay below `thermalMax` K/mW.
+std::string quickPlan(const std::string& thermalMax) {
+    return R"({"version": 1, "name": "quick", "heater": "H-1", "steps": [
+        {"step": "set", "values": [{"variable": "Settling", "value": 0.3, "unit": "s"}]},
+        {"step": "ambient", "limits": [{"figure": "RAmb", "min": 90, "max": 110}]},
+        {"step": "cv", "set": [{"variable": "ISetMax", "value": 7.5, "unit": "mA"}],
+         "limits": [{"variable": "ISetMax", "max": )" +
+           thermalMax + R"(}]}]})";
+}
+
+struct PlanExitCase {
+    const char* Name;
+    std::string Plan;
+    int ExitCode;
+    const char* Message;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlanExitCase& c) {
+    return out << c.Name;
+}
+
+class CliPlan : public CliProgram, public ::testing::WithParamInterface<PlanExitCase> {};
+
+TEST_P(CliPlan, EndsWithTheCodeOfHowThePlanWent) {
+    startSimulator();
+    writeBytes(Folder.file("plan.json"), GetParam().Plan);
+    const Outcome outcome = run({"plan", "--port", kPortNo, "--json", Folder.file("plan.json")});
+    EXPECT_EQ(outcome.ExitCode, GetParam().ExitCode) << outcome.Messages;
+    EXPECT_NE(outcome.Messages.find(GetParam().Message), std::string::npos) << outcome.Messages;
+    EXPECT_EQ(jsonNumber(outcome.Output, "exit"), GetParam().ExitCode) << outcome.Output;
+    if (GetParam().ExitCode == 7) {
+        EXPECT_NE(outcome.Output.find("ISetMax 7.5 is above the maximum 5.0"), std::string::npos)
+            << "the failed step's event carries its reason: " << outcome.Output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliProgram, CliPlan,
+    ::testing::Values(PlanExitCase{"AllPassed", quickPlan("10"), 0, "plan passed"},
+                      PlanExitCase{"ALimitMissed", quickPlan("5"), 7, "plan failed"},
+                      PlanExitCase{"BadPlan", R"({"version": 1, "name": "x", "steps": [
+                                       {"step": "cvv"}]})",
+                                   2, "step 1, field \"step\""}),
+    [](const ::testing::TestParamInfo<PlanExitCase>& info) {
+        return std::string(info.param.Name);
+    });
+
+TEST_F(CliProgram, PlanKeepsItsResultsInAFolderOfItsOwnAndRefusesAFifo) {
+    startSimulator();
+    writeBytes(Folder.file("plan.json"), quickPlan("10"));
+    std::filesystem::create_directory(Folder.file("out"));
+    const Outcome outcome = run({"plan", "--port", kPortNo, "--out", Folder.file("out"), "--dut",
+                                 "H 2", Folder.file("plan.json")});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    const std::string folder = linesOf(outcome.Output).back();
+    EXPECT_EQ(folder.rfind(Folder.file("out/quick_H_2_"), 0), 0u) << folder;
+    EXPECT_EQ(readBytes(folder + "/plan.json"), quickPlan("10"));
+    EXPECT_EQ(linesOf(readBytes(folder + "/summary.csv")).size(), 4u) << "a header and 3 rows";
+    EXPECT_NE(outcome.Messages.find("step 3 cv: completed, pass"), std::string::npos)
+        << outcome.Messages;
+
+    ASSERT_EQ(mkfifo(Folder.file("fifo.json").c_str(), 0600), 0);
+    const Outcome fifo = run({"plan", "--port", kPortNo, Folder.file("fifo.json")});
+    EXPECT_EQ(fifo.ExitCode, 6);
+    EXPECT_NE(fifo.Messages.find("a FIFO"), std::string::npos) << fifo.Messages;
+}
+
+}  // namespace

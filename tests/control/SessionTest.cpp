@@ -27,7 +27,7 @@ void runOfTwoSamples() {
 }
 
 // Which kinds of events came, in order, as letters: S start, . sample, E end, N notice, L link,
-// V values, C a cycle's end.
+// V values, C a cycle's end, P a plan's news.
 std::string shapeOf(const std::vector<SessionEvent>& events) {
     std::string shape;
     for (const SessionEvent& event : events)
@@ -38,7 +38,8 @@ std::string shapeOf(const std::vector<SessionEvent>& events) {
             "."
             "E"
             "N"
-            "C"[event.index()];
+            "C"
+            "P"[event.index()];
     return shape;
 }
 

@@ -1,0 +1,75 @@
+// What a plan keeps: the summary's rows and the state file a crashed plan resumes from.
+#include <gtest/gtest.h>
+
+#include "plan/PlanResults.h"
+#include "plan/Verdict.h"
+
+namespace {
+
+PlanRow cvRow() {
+    PlanRow row;
+    row.Action = 4;
+    row.Step = "3.1";
+    row.Pass = 2;
+    row.Kind = "cv";
+    row.Swept = {{"ISetMax", 20, "mA"}};
+    row.Outcome = "completed";
+    row.Figures = {{"ThermalResistance", 0.04, "K/mW"}, {"QuadraticTerm", std::nullopt, ""}};
+    row.Verdict = "fail";
+    row.Reason = "ThermalResistance 0.04 K/mW is above the maximum 0.03, \"hot\"";
+    row.Files = {"record_0001.dat", "record_0001.dsf"};
+    row.Seconds = 12.5;
+    return row;
+}
+
+TEST(PlanResults, SummaryCsvHasOneLinePerRowAndAColumnPerFigureKey) {
+    PlanRow set;
+    set.Kind = "set";
+    set.Step = "1";
+    set.Outcome = "done";
+    EXPECT_EQ(summaryCsv({set, cvRow()}),
+              "step,pass,kind,swept,outcome,verdict,reason,seconds,files,ThermalResistance,"
+              "QuadraticTerm\n"
+              "1,0,set,,done,,,0.0,,,\n"
+              "3.1,2,cv,ISetMax=20.0,completed,fail,\"ThermalResistance 0.04 K/mW is above the "
+              "maximum 0.03, \"\"hot\"\"\",12.5,record_0001.dat record_0001.dsf,0.04,\n");
+}
+
+TEST(PlanResults, StateReadsBackAsWritten) {
+    PlanState state{"lot 42", "H-1", "2024-05-01T12:00:00Z", 5, false, {cvRow()}};
+    const std::optional<PlanState> back = parseState(stateText(state));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->NextAction, 5u);
+    EXPECT_EQ(back->Heater, "H-1");
+    ASSERT_EQ(back->Rows.size(), 1u);
+    EXPECT_EQ(rowJson(back->Rows[0]), rowJson(cvRow()));
+    EXPECT_FALSE(parseState("{\"version\": 1}")) << "a state file cut short is no state";
+    EXPECT_FALSE(parseState("not json"));
+}
+
+TEST(PlanResults, FolderNamesHoldOnlySafeCharacters) {
+    EXPECT_EQ(planFolderName("lot 42/ä", "H-0042", "2024-05-01T12:00:00Z"),
+              "lot_42____H-0042_20240501T120000Z");
+    EXPECT_EQ(planFolderName("..", "", "2024-05-01T12:00:00Z"), "plan.._heater_20240501T120000Z");
+}
+
+TEST(PlanResults, VerdictTellsEveryLimitMissed) {
+    HeaterFigures figures;
+    figures.Items.push_back(valueFigure("RAmb", "ambient resistance", "Ohm", 120.0, 0.1, 1));
+    figures.Items.push_back(missingFigure("Alpha", "alpha", "1/kK", "not known"));
+    const VariableValue none = [](const std::string&) { return std::optional<double>(); };
+    const VariableValue ramb = [](const std::string&) { return std::optional<double>(5); };
+    EXPECT_FALSE(judge({}, figures, none).Judged);
+    const Verdict pass = judge({{"RAmb", false, 100.0, 130.0}}, figures, none);
+    EXPECT_TRUE(pass.Judged && pass.Passed);
+    const Verdict fail = judge({{"RAmb", false, std::nullopt, 110.0},
+                                {"Alpha", false, 1.0, {}},
+                                {"TempEst", true, 10.0, {}}},
+                               figures, ramb);
+    EXPECT_FALSE(fail.Passed);
+    EXPECT_EQ(fail.Reason,
+              "RAmb 120.0 Ohm is above the maximum 110.0; no alpha: not known; TempEst 5.0 is "
+              "below the minimum 10.0");
+}
+
+}  // namespace
