@@ -2,6 +2,7 @@
 #include "control/ProgramLog.h"
 
 #include "control/Controller.h"
+#include "control/PlanRunner.h"
 #include "control/RunOutcome.h"
 #include "control/SafeStop.h"
 #include "control/Session.h"
@@ -83,7 +84,19 @@ void ProgramLog::take(const SessionEvent& event) {
         writeLog(LogLevel::Info, std::string("run ") + runCommandName(started->Run) + " started");
     } else if (const auto* ended = std::get_if<RunEnded>(&event)) {
         writeLog(LogLevel::Info, ended->Outcome.Text);
+    } else if (const auto* plan = std::get_if<PlanChanged>(&event)) {
+        logPlan(*plan);
     }
+}
+
+void ProgramLog::logPlan(const PlanChanged& plan) const {
+    const std::string named = "plan " + plan.Plan;
+    if (plan.Change == PlanChange::Started)
+        writeLog(LogLevel::Info,
+                 named + " started for heater " + plan.Heater + ", results in " + plan.Folder);
+    else if (plan.Change == PlanChange::Ended)
+        writeLog(LogLevel::Info, named + " " + planEndName(plan.End) +
+                                     (plan.Reason.empty() ? "" : ": " + plan.Reason));
 }
 
 void ProgramLog::started(const std::string& version) const {

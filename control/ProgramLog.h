@@ -52,6 +52,7 @@ public:
 
 private:
     void take(const SessionEvent& event);
+    void logPlan(const PlanChanged& plan) const;
     // Tells a safe stop that has ended since the last look.
     void logSafeStop();
 

@@ -1287,10 +1287,16 @@ TEST_F(CliProgram, PlanKeepsItsResultsInAFolderOfItsOwnAndRefusesAFifo) {
     startSimulator();
     writeBytes(Folder.file("plan.json"), quickPlan("10"));
     std::filesystem::create_directory(Folder.file("out"));
+    Environment = {"XDG_STATE_HOME=" + Folder.file("state")};
     const Outcome outcome = run({"plan", "--port", kPortNo, "--out", Folder.file("out"), "--dut",
                                  "H 2", Folder.file("plan.json")});
     ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
     const std::string folder = linesOf(outcome.Output).back();
+    const std::string log = readBytes(Folder.file("state/quorinmet/quorinmet-cli.log"));
+    for (const std::string& piece :
+         {" info plan quick started for heater H 2, results in " + folder,
+          std::string(" info plan quick passed")})
+        EXPECT_EQ(linesWith(log, piece).size(), 1u) << piece << "\n" << log;
     EXPECT_EQ(folder.rfind(Folder.file("out/quick_H_2_"), 0), 0u) << folder;
     EXPECT_EQ(readBytes(folder + "/plan.json"), quickPlan("10"));
     EXPECT_EQ(linesOf(readBytes(folder + "/summary.csv")).size(), 4u) << "a header and 3 rows";
