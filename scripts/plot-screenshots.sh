@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes docs/plot-cv.png and docs/plot-transient.png: the real window on a virtual X display,
-# a C-V run and a transient against the simulator, then the Plot page as the window shows it.
+# Takes docs/main-window.png, docs/plot-cv.png and docs/plot-transient.png: the real window on a
+# virtual X display against the simulator, as it starts, then after a C-V run and a transient
+# the Plot page as the window shows it.
 #   scripts/plot-screenshots.sh [BUILD]   (default build-dev, a build with the tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,5 +25,6 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 (cd "$work" && DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb \
-  ./quorinmet-plot-screenshots "$root/docs/plot-cv.png" "$root/docs/plot-transient.png")
-echo "docs/plot-cv.png and docs/plot-transient.png written"
+  ./quorinmet-plot-screenshots "$root/docs/plot-cv.png" "$root/docs/plot-transient.png" \
+    "$root/docs/main-window.png")
+echo "docs/main-window.png, docs/plot-cv.png and docs/plot-transient.png written"

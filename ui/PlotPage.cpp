@@ -163,11 +163,23 @@ void PlotPage::createControls() {
     quantities->setContentsMargins(0, 0, 0, 0);
     for (QWidget* widget : std::initializer_list<QWidget*>{xLabel, XBox, yLabel, YBox})
         quantities->addWidget(widget);
+    PngSizeBox = new QComboBox;
+    PngSizeBox->setObjectName("PlotPngSize");
+    PngSizeBox->setAccessibleName("PNG size");
+    PngSizeBox->setToolTip("Width of an exported PNG");
+    // Widths in centimetres at 300 dots per inch; 0: the plot's size on the screen.
+    PngSizeBox->addItem("16 cm", 16.0);
+    PngSizeBox->addItem("8 cm", 8.0);
+    PngSizeBox->addItem("Screen", 0.0);
+    auto* pngLabel = new QLabel("PNG w&idth");
+    pngLabel->setBuddy(PngSizeBox);
     auto* choices = new QHBoxLayout;
     choices->addWidget(viewLabel);
     choices->addWidget(ViewBox);
     choices->addWidget(Quantities);
     choices->addStretch();
+    choices->addWidget(pngLabel);
+    choices->addWidget(PngSizeBox);
 
     Plot = new QCustomPlot;
     Plot->setObjectName("Plot");
@@ -226,14 +238,6 @@ void PlotPage::createControls() {
 
     FitButton = makeButton("PlotFitButton", "&Fit", "Fit axes to the data");
     PngButton = makeButton("PlotPngButton", "P&NG...", "Export as PNG");
-    PngSizeBox = new QComboBox;
-    PngSizeBox->setObjectName("PlotPngSize");
-    PngSizeBox->setAccessibleName("PNG size");
-    PngSizeBox->setToolTip("Width of an exported PNG");
-    // Widths in centimetres at 300 dots per inch; 0: the plot's size on the screen.
-    PngSizeBox->addItem("16 cm", 16.0);
-    PngSizeBox->addItem("8 cm", 8.0);
-    PngSizeBox->addItem("Screen", 0.0);
     PdfButton = makeButton("PlotPdfButton", "P&DF...", "Export as PDF");
     SvgButton = makeButton("PlotSvgButton", "&SVG...", "Export as SVG");
     CopyButton = makeButton("PlotCopyButton", "&Copy", "Copy plot to the clipboard");
@@ -248,11 +252,8 @@ void PlotPage::createControls() {
     FiguresBox->setFixedWidth(FiguresBox->fontMetrics().averageCharWidth() * kFiguresBoxCharacters);
     auto* actions = new QHBoxLayout;
     for (QPushButton* button :
-         {FitButton, PngButton, PdfButton, SvgButton, CopyButton, WindowButton}) {
+         {FitButton, PngButton, PdfButton, SvgButton, CopyButton, WindowButton})
         actions->addWidget(button);
-        if (button == PngButton)
-            actions->addWidget(PngSizeBox);
-    }
 
     // Shown or hidden, these keep their room: the plot beside them is not resized when a file
     // opens or the view changes, which would make it draw anew into new buffers (30 ms).

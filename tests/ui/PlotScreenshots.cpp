@@ -1,6 +1,6 @@
-// Takes the Plot page's screenshots for the documentation: the real window against the
-// simulator, a C-V run and a transient, each saved as the window shows it.
-//   quorinmet-plot-screenshots <cv.png> <transient.png>   (run by scripts/plot-screenshots.sh)
+// Takes the window's screenshots for the documentation: the real window against the
+// simulator as it starts, then after a C-V run and a transient, each saved as the window shows it.
+//   quorinmet-plot-screenshots <cv.png> <transient.png> <main-window.png>   (run by scripts/plot-screenshots.sh)
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -49,8 +49,8 @@ bool grabTo(TForm1& window, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <cv.png> <transient.png>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <cv.png> <transient.png> <main-window.png>\n", argv[0]);
         return 2;
     }
     QuorinMetApplication application(argc, argv);
@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     QTest::qWait(2000);  // start-up writes done, polling under way
+    // The window as it starts: the Config page, its port picker and the link in the status bar.
+    if (!grabTo(window, argv[3]))
+        return 1;
     Variables.Settling.SetValue(0.3f);
     Variables.ISetMax.SetValue(200.0f);
     Variables.DeltaISet.SetValue(5.0f);
