@@ -1,6 +1,7 @@
 // Takes the window's screenshots for the documentation: the real window against the
 // simulator as it starts, then after a C-V run and a transient, each saved as the window shows it.
-//   quorinmet-plot-screenshots <cv.png> <transient.png> <main-window.png>   (run by scripts/plot-screenshots.sh)
+//   quorinmet-plot-screenshots <cv.png> <transient.png> <main-window.png>   (run by
+//   scripts/plot-screenshots.sh)
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
