@@ -26,15 +26,29 @@ mkdir -p "$artifacts"
 export ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1
 
-failed=()
-for target in "${targets[@]}"; do
+# One target a core at a time: each runs its seconds whatever else runs.
+run_target() {  # target
+  local target=$1 dictionary=()
   cp -r "fuzz/corpus/$target" "$work/$target"
-  dictionary=()
   if [ -f "fuzz/$target.dict" ]; then dictionary=(-dict="fuzz/$target.dict"); fi
-  echo "== $target: ${seconds} s"
   if ! "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "${dictionary[@]}" \
       "$work/$target" > "$work/$target.log" 2>&1; then
+    touch "$work/$target.crashed"
+  fi
+}
+
+jobs=$(nproc)
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_target "$target" &
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
+  echo "== $target: ${seconds} s"
+  if [ -e "$work/$target.crashed" ]; then
     failed+=("$target")
     cat "$work/$target.log"
   fi
