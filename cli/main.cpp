@@ -9,6 +9,7 @@
 #include "cli/RunCommand.h"
 #include "cli/Session.h"
 #include "cli/VariableCommands.h"
+#include "control/CatalogueFollowing.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "control/ProgramLog.h"
@@ -80,6 +81,7 @@ ExitCode runLogged(CliOptions& options, ProgramLog& log) {
     // The records start afresh with the session, before the settings file is read into them.
     Session session;
     const ProgramLog::Following following(log, session);
+    const CatalogueFollowing catalogue(session, catalogueFile(), reportError, options.Figures);
     if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
         return opened;
     if (const ExitCode chosen = chooseProfileResults(options); chosen != kExitDone)
