@@ -170,7 +170,7 @@ CatalogueOpening Catalogue::open(const std::string& path, int busyMs) {
     CatalogueOpening fresh = open(path, busyMs);
     if (fresh.Opened)
         fresh.Problem = "the run catalogue " + path + " was " + reason + ": set aside as " + aside +
-                        ", a new one is made from the result files";
+                        " and a new one made";
     return fresh;
 }
 

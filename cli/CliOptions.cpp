@@ -6,6 +6,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
+#include "cli/RunsCommand.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -121,6 +122,9 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
                       "write the figures file (.json) beside each result file, as a run does; "
                       "only a figures file of ours is replaced");
     figures->callback([&options] { options.Command = CliCommand::Figures; });
+
+    addRunsCommand(app, options.Runs, options.Json,
+                   [&options] { options.Command = CliCommand::Runs; });
 
     try {
         app.parse(argc, argv);

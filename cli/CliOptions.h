@@ -5,10 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/RunsOptions.h"
 #include "figures/HeaterFigures.h"
 #include "platform/Log.h"
 
-enum class CliCommand { Ambient, CurrentVoltage, Transient, Get, Set, Monitor, Recover, Figures };
+enum class CliCommand {
+    Ambient,
+    CurrentVoltage,
+    Transient,
+    Get,
+    Set,
+    Monitor,
+    Recover,
+    Figures,
+    Runs
+};
 
 struct CliOptions {
     CliCommand Command = CliCommand::Monitor;
@@ -32,6 +43,8 @@ struct CliOptions {
     // What the log takes, and the instrument's profile (empty: none).
     platform::LogLevel LogLevel = platform::LogLevel::Info;
     std::string Profile;
+    // runs: the catalogue's action and its filter.
+    RunsOptions Runs;
 };
 
 // The result of reading the command line: go on with the options, or exit with the code (after

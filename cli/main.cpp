@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "cli/RecoverCommand.h"
 #include "cli/RunCommand.h"
+#include "cli/RunsCommand.h"
 #include "cli/Session.h"
 #include "cli/VariableCommands.h"
 #include "control/CatalogueFollowing.h"
@@ -106,6 +107,8 @@ ExitCode runParsed(CliOptions& options) {
                            options.WriteFiguresFiles);
     // Every folder the program names is the profile's from here on.
     platform::ProfileName = options.Profile;
+    if (options.Command == CliCommand::Runs)
+        return runRunsCommand(options.Runs, options.Figures, options.Json);
     ProgramLog log("quorinmet-cli", options.LogLevel);
     if (!log.problem().empty())
         reportError(log.problem());
