@@ -122,6 +122,9 @@ std::string foreignReason(catalogue::SqliteDatabase& database) {
 
 Catalogue::Catalogue(std::string path, int busyMs) : Path(std::move(path)), Database(Path, true) {
     Database.setBusyTimeout(busyMs);
+    // In WAL mode a commit then syncs only at checkpoints: the database stays whole on a crash,
+    // and the last runs a power cut may cost are in their files for a rescan.
+    Database.execute("PRAGMA synchronous=NORMAL");
 }
 
 CatalogueOpening Catalogue::open(const std::string& path, int busyMs) {
