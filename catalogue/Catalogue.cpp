@@ -138,13 +138,15 @@ CatalogueOpening Catalogue::open(const std::string& path, int busyMs) {
     const bool existed = platform::fileExists(path);
     std::string aside;
     std::string reason;
+    std::unique_ptr<Catalogue> opened;
     try {
-        auto opened = std::make_unique<Catalogue>(path, busyMs);
         try {
+            opened = std::make_unique<Catalogue>(path, busyMs);
             reason = existed ? foreignReason(opened->Database) : std::string();
         } catch (const SqliteError& error) {
             if (error.code() != SQLITE_NOTADB && error.code() != SQLITE_CORRUPT)
                 throw;
+            opened.reset();
             reason = std::string("no database (") + error.what() + ")";
         }
         if (reason.empty()) {
@@ -164,6 +166,8 @@ CatalogueOpening Catalogue::open(const std::string& path, int busyMs) {
         opening.Problem = "the run catalogue " + path + " cannot be opened: " + error.what();
         return opening;
     }
+    // Closed before the rename.
+    opened.reset();
     aside = setAside(path, reason.rfind("no database", 0) == 0 ? ".corrupt" : ".foreign");
     if (aside.empty()) {
         opening.Problem = "the run catalogue " + path + " is " + reason +
