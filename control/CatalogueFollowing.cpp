@@ -147,8 +147,7 @@ std::string CatalogueFollowing::write(const std::deque<CatalogueRun>& rows, std:
     if (!Open) {
         CatalogueOpening opening = Catalogue::open(Path);
         if (!opening.Opened)
-            return opening.Problem + "; " + std::to_string(rows.size()) +
-                   " run(s) wait to be catalogued";
+            return opening.Problem;
         Open = std::move(opening.Opened);
         if (opening.Fresh && !rows.front().ResultFile.empty()) {
             try {
