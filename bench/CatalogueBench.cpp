@@ -117,8 +117,8 @@ void BM_CatalogueCountAll(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueCountAll)->Unit(benchmark::kMillisecond);
 
-// A folder of N C-V record files of 20 rows without figures files (the figures computed from
-// each file), read into a new catalogue.
+// A folder of 1000 or 10,000 C-V record files of 20 rows without figures files (the figures
+// computed from each file), read into a new catalogue.
 void BM_CatalogueRescan(benchmark::State& state) {
     const auto files = static_cast<int>(state.range(0));
     ScratchFolder folder;
@@ -143,6 +143,6 @@ void BM_CatalogueRescan(benchmark::State& state) {
     }
     state.counters["files"] = files;
 }
-BENCHMARK(BM_CatalogueRescan)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CatalogueRescan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -24,6 +24,17 @@ std::string endOfRange(const std::string& to) {
     return to.size() == 10 ? to + "T24:00:00Z" : to;
 }
 
+// The text with LIKE's wildcards and its escape character taken literally.
+std::string likeEscaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 }  // namespace
 
 std::optional<FigureCondition> parseFigureCondition(const std::string& text, std::string& problem) {
@@ -73,10 +84,12 @@ QuerySql querySql(const RunQuery& query) {
     QuerySql sql;
     std::vector<std::string> conditions;
     if (!query.Text.empty()) {
+        // LIKE ignores the case of ASCII letters without making a lowered copy of each row's
+        // texts; the text's own wildcards are escaped.
         conditions.emplace_back(
-            "(instr(lower(heater), lower(?)) > 0 OR instr(lower(tags), lower(?)) > 0 OR "
-            "instr(lower(notes), lower(?)) > 0)");
-        sql.TextValues.insert(sql.TextValues.end(), 3, query.Text);
+            "(heater LIKE ?1 ESCAPE '\\' OR tags LIKE ?1 ESCAPE '\\' OR "
+            "notes LIKE ?1 ESCAPE '\\')");
+        sql.TextValues.push_back("%" + likeEscaped(query.Text) + "%");
     }
     const std::pair<const char*, const std::string*> equal[] = {{"kind", &query.Kind},
                                                                 {"outcome", &query.Outcome}};

@@ -156,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"Tag", query([](RunQuery& q) { q.Text = "REFERENCE"; }), {"a.dat"}},
         FilterCase{"Notes", query([](RunQuery& q) { q.Text = "glass-seal"; }), {"b.dat"}},
         FilterCase{"TextIsNoPattern", query([](RunQuery& q) { q.Text = "%"; }), {}},
+        FilterCase{"UnderscoreIsNoWildcard", query([](RunQuery& q) { q.Text = "H_17"; }), {}},
         FilterCase{"ADayWhole",
                    query([](RunQuery& q) {
                        q.From = "2026-12-02";

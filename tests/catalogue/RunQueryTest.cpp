@@ -54,14 +54,16 @@ TEST(QuerySql, BindsEveryValueAndNamesOnlyKnownColumns) {
     query.Figures = {{0, ">", 0.03}, {0, "; DROP TABLE runs; --", 1.0}, {99, "<", 1.0}};
     query.SortColumn = "ended; DROP TABLE runs";
     const QuerySql sql = querySql(query);
-    EXPECT_EQ(sql.Where.find('\''), std::string::npos) << sql.Where;
+    EXPECT_EQ(sql.Where.find("'1'"), std::string::npos) << sql.Where;
+    EXPECT_EQ(sql.Where.find("cv"), std::string::npos) << sql.Where;
+    EXPECT_EQ(sql.Where.find("--"), std::string::npos) << sql.Where;
     EXPECT_EQ(sql.Where.find("DROP"), std::string::npos) << sql.Where;
     EXPECT_EQ(sql.OrderBy, "ORDER BY ended DESC, id DESC");
-    // Three for the text, the kind, the two times; one number: the conditions not understood
-    // are left out, not pasted.
-    EXPECT_EQ(sql.TextValues.size(), 6u);
+    // The text, the kind, the two times; one number: the conditions not understood are left
+    // out, not pasted.
+    EXPECT_EQ(sql.TextValues.size(), 4u);
     ASSERT_EQ(sql.NumberValues.size(), 1u);
-    EXPECT_EQ(sql.TextValues[5], "2026-12-02T24:00:00Z") << "a bare date counts whole";
+    EXPECT_EQ(sql.TextValues[3], "2026-12-02T24:00:00Z") << "a bare date counts whole";
 }
 
 }  // namespace
