@@ -21,18 +21,6 @@ namespace {
 constexpr size_t kRescanBatch = 500;
 constexpr size_t kMaxFiguresFileBytes = 1 << 20;
 
-const char* kindName(RunKind run) {
-    switch (run) {
-        case RunKind::AmbientRes:
-            return "ambient";
-        case RunKind::CurrentVoltage:
-            return "cv";
-        case RunKind::Transient:
-            return "transient";
-    }
-    return "";
-}
-
 // The figure values of the figures file this program wrote beside the result file; none when
 // there is none or it is not ours.
 std::optional<std::array<std::optional<double>, kFigureColumns.size()>> figuresOfFile(
@@ -67,7 +55,7 @@ std::optional<CatalogueRun> runOfResultFile(const std::string& path, const Figur
     }
     problem = read.Problem;
     CatalogueRun run;
-    run.Kind = kindName(*kind);
+    run.Kind = runKindName(*kind);
     run.Samples = static_cast<int64_t>(read.Table.rows());
     run.ResultFile = platform::fullPath(path);
     struct stat info {};
