@@ -43,6 +43,9 @@ struct CliOptions {
     // What the log takes, and the instrument's profile (empty: none).
     platform::LogLevel LogLevel = platform::LogLevel::Info;
     std::string Profile;
+    // ambient, cv, transient: the heater and the operator, for the run catalogue.
+    std::string Heater;
+    std::string Operator;
     // runs: the catalogue's action and its filter.
     RunsOptions Runs;
 };

@@ -82,7 +82,8 @@ ExitCode runLogged(CliOptions& options, ProgramLog& log) {
     // The records start afresh with the session, before the settings file is read into them.
     Session session;
     const ProgramLog::Following following(log, session);
-    const CatalogueFollowing catalogue(session, catalogueFile(), reportError, options.Figures);
+    CatalogueFollowing catalogue(session, catalogueFile(), reportError, options.Figures);
+    catalogue.setRunContext({options.Heater, options.Operator, {}, {}});
     if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
         return opened;
     if (const ExitCode chosen = chooseProfileResults(options); chosen != kExitDone)

@@ -1169,8 +1169,8 @@ namespace {
 // The run catalogue beside the program copy, as the settings file is.
 TEST_F(CliProgram, RunsLandInTheCatalogueAndRunsFindsTagsNotesAndExportsThem) {
     startSimulator();
-    const Outcome cv =
-        run({"cv", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet), "--json"});
+    const Outcome cv = run({"cv", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet),
+                            "--heater", "H-17", "--operator", "Ada", "--json"});
     ASSERT_EQ(cv.ExitCode, 0) << cv.Messages;
     const std::string file = firstFile(cv.Output);
 
@@ -1179,6 +1179,8 @@ TEST_F(CliProgram, RunsLandInTheCatalogueAndRunsFindsTagsNotesAndExportsThem) {
     EXPECT_EQ(jsonNumber(listed.Output, "count"), 1.0) << listed.Output;
     EXPECT_EQ(jsonText(listed.Output, "result_file"), file);
     EXPECT_EQ(jsonText(listed.Output, "outcome"), "completed");
+    EXPECT_EQ(jsonText(listed.Output, "heater"), "H-17");
+    EXPECT_EQ(jsonText(listed.Output, "operator"), "Ada");
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder.file("runs.sqlite")));
 
     ASSERT_EQ(run({"runs", "tag", "1", "reference"}).ExitCode, 0);
@@ -1190,6 +1192,7 @@ TEST_F(CliProgram, RunsLandInTheCatalogueAndRunsFindsTagsNotesAndExportsThem) {
     const Filter filters[] = {
         {{"--text", "REFER"}, 1},
         {{"--text", "seal"}, 1},
+        {{"--text", "h-17"}, 1},
         {{"--text", "H-99"}, 0},
         {{"--kind", "cv"}, 1},
         {{"--kind", "transient"}, 0},
