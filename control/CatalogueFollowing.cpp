@@ -149,13 +149,17 @@ std::string CatalogueFollowing::write(const std::deque<CatalogueRun>& rows, std:
         if (!opening.Opened)
             return opening.Problem;
         Open = std::move(opening.Opened);
-        if (opening.Fresh && !rows.front().ResultFile.empty()) {
+        // Each opening first takes in the result files beside the run's that the catalogue
+        // lacks: a catalogue made afresh is rebuilt, and runs a program could not catalogue
+        // before it exited are caught up.
+        if (!rows.front().ResultFile.empty()) {
             try {
                 rescanFolder(*Open, platform::directoryPart(rows.front().ResultFile),
                              RebuildOptions);
             } catch (const catalogue::SqliteError& error) {
                 Open.reset();
-                return "the run catalogue " + Path + " could not be rebuilt: " + error.what();
+                return "the run catalogue " + Path + " cannot be written (" + error.what() +
+                       "): the runs are catalogued once it can";
             }
         }
         news = opening.Problem;

@@ -22,8 +22,10 @@ class Session;
 // written now (read-only, locked past its busy timeout, a full disk, a folder or FIFO at its
 // name) keeps the rows pending and is tried again at the next run's end and every
 // kRetryInterval; the operator is told once per reason, as the processes' notice (a Notice on
-// the session's stream) and to the teller given. A catalogue made afresh (none stood there, or
-// one was set aside) is first rebuilt from the result files in the folder of the run's result file.
+// the session's stream) and to the teller given. Each time the catalogue is opened (the first
+// run's end, and after a failure) the result files in the folder of the run's result file that
+// it lacks are read in first: a catalogue made afresh (none stood there, or one was set aside)
+// is rebuilt, and runs a program could not catalogue before it exited are caught up.
 class CatalogueFollowing {
 public:
     using Teller = std::function<void(const std::string& sentence)>;

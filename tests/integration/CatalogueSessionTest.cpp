@@ -213,4 +213,17 @@ TEST_F(CatalogueRuns, ACorruptCatalogueIsSetAsideAndRebuiltFromTheResultFiles) {
     EXPECT_EQ(rows[1].Outcome, "completed");
 }
 
+TEST_F(CatalogueRuns, ARunNobodyCataloguedIsCaughtUpAtTheNextRunsEnd) {
+    { const CatalogueOpening made = Catalogue::open(CataloguePath); }
+    const RunOutcome missed = run(RunKind::CurrentVoltage);  // as by a program that exited
+    follow();
+    const RunOutcome caught = run(RunKind::CurrentVoltage);
+    ASSERT_TRUE(Following->waitUntilWritten(10s));
+    const std::vector<CatalogueRun> rows = catalogued(CataloguePath);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].ResultFile, missed.Files.at(0));
+    EXPECT_EQ(rows[1].ResultFile, caught.Files.at(0));
+    EXPECT_TRUE(CatalogueNotices.empty());
+}
+
 }  // namespace
