@@ -12,6 +12,10 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/RunFromFiles.h"
+#include "catalogue/Sqlite.h"
+#include "control/CatalogueFollowing.h"
+#include "control/Session.h"
+#include "process/RunEvents.h"
 
 namespace {
 
@@ -144,5 +148,29 @@ void BM_CatalogueRescan(benchmark::State& state) {
     state.counters["files"] = files;
 }
 BENCHMARK(BM_CatalogueRescan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The delivery of an ambient run's end on the cycle's thread, with the catalogue's follower
+// (range 1) or without (range 0), while another connection holds the catalogue's write lock:
+// what a locked catalogue costs the cycle.
+void BM_CatalogueRunEndOnTheCycle(benchmark::State& state) {
+    ScratchFolder folder;
+    const std::string path = folder.Path + "runs.sqlite";
+    { const CatalogueOpening made = Catalogue::open(path); }
+    catalogue::SqliteDatabase other(path, false);
+    other.execute("BEGIN EXCLUSIVE");
+    Session session;
+    std::unique_ptr<CatalogueFollowing> following;
+    if (state.range(0) != 0)
+        following = std::make_unique<CatalogueFollowing>(session, path);
+    for (auto _ : state) {
+        announceRunStarted(RunKind::AmbientRes);
+        announceRunEnded(RunKind::AmbientRes, RunEnd::Completed);
+        session.publishNews();
+    }
+    if (following)
+        state.counters["pending"] = static_cast<double>(following->pending());
+    other.execute("COMMIT");
+}
+BENCHMARK(BM_CatalogueRunEndOnTheCycle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
