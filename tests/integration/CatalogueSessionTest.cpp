@@ -13,6 +13,7 @@
 #include "control/CatalogueFollowing.h"
 #include "control/Session.h"
 #include "tests/fault/FaultRun.h"
+#include "tests/platform/FileSizeLimit.h"
 #include "tests/support/TestSession.h"
 
 namespace {
@@ -27,8 +28,10 @@ protected:
         Variables.ISetMax.SetValue(10.0f);
         CataloguePath = Folder.file("runs.sqlite");
         Watching = testSession().subscribe([this](const SessionEvent& event) {
+            // A run's told end repeats the notices that arose during the run; only the
+            // catalogue's own count here.
             if (const auto* notice = std::get_if<Notice>(&event);
-                notice != nullptr && notice->Text.find("run catalogue") != std::string::npos)
+                notice != nullptr && notice->Text.rfind("the run catalogue", 0) == 0)
                 CatalogueNotices.push_back(notice->Text);
             if (const auto* ended = std::get_if<RunEnded>(&event))
                 Ended.push_back(ended->Outcome);
@@ -154,7 +157,8 @@ TEST_P(UnusableCatalogue, RunsGoOnAreToldOnceAndCatchUpOnceItIsUsable) {
     EXPECT_EQ(second.End, RunEnd::Completed);
     EXPECT_TRUE(std::filesystem::exists(second.Files.at(0)));
     cycleUntilTold(1);
-    ASSERT_EQ(CatalogueNotices.size(), 1u) << "told once, not per run";
+    ASSERT_EQ(CatalogueNotices.size(), 1u)
+        << "told once, not per run: " << ::testing::PrintToString(CatalogueNotices);
     EXPECT_NE(CatalogueNotices[0].find(CataloguePath), std::string::npos) << CatalogueNotices[0];
     EXPECT_NE(CatalogueNotices[0].find(c.Says), std::string::npos) << CatalogueNotices[0];
     EXPECT_EQ(Told, CatalogueNotices);
@@ -191,7 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
                                        mkfifo(path.c_str(), 0600);
                                        return [path] { std::filesystem::remove(path); };
                                    },
-                                   "is a FIFO"}),
+                                   "is a FIFO"},
+                      // The run's own files (the largest, its snapshot, about 14 kB) still fit.
+                      UnusableCase{"AFullDisk",
+                                   [](const std::string& path) -> std::function<void()> {
+                                       { const CatalogueOpening made = Catalogue::open(path); }
+                                       auto limit =
+                                           std::make_shared<std::optional<FileSizeLimit>>();
+                                       limit->emplace(16384);
+                                       return [limit] { limit->reset(); };
+                                   },
+                                   "run catalogue"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CatalogueRuns, ACorruptCatalogueIsSetAsideAndRebuiltFromTheResultFiles) {
