@@ -104,6 +104,20 @@ TEST(CatalogueSchema, IsVersionedMarkedOursAndKeptInWal) {
     EXPECT_EQ(again.Problem, "");
 }
 
+TEST(CatalogueSchema, AnEmptyFileIsMigratedFromNothingNotSetAside) {
+    TempFolder folder;
+    const std::string path = folder.file("runs.sqlite");
+    writeBytes(path, "");
+    const CatalogueOpening opening = Catalogue::open(path);
+    ASSERT_TRUE(opening.Opened) << opening.Problem;
+    EXPECT_EQ(opening.Problem, "");
+    EXPECT_FALSE(opening.Fresh) << "a file stood there";
+    EXPECT_EQ(
+        opening.Opened->add({catalogueRow("cv", "2026-12-01T08:00:00Z", "/r/a.dat", 0.04)}).size(),
+        1u);
+    EXPECT_EQ(folder.entryCount(), 3u) << "the database, its WAL and its shared memory";
+}
+
 TEST(CatalogueLock, AWriteThatWaitsTooLongFailsAsBusyAndSucceedsOnceFree) {
     TempFolder folder;
     const std::string path = folder.file("runs.sqlite");
