@@ -6,6 +6,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
+#include "cli/RunsCommand.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -48,6 +49,8 @@ CLI::App* addMeasurement(CLI::App& app, const char* name, const char* descriptio
     // A folder that is missing or cannot be written is a file error, told when it is entered.
     run->add_option("--out", options.OutDir, "folder the result files go to (default: here)");
     run->add_flag("--json", options.Json, "print a JSON summary on stdout");
+    run->add_option("--heater", options.Heater, "the heater's identifier, for the run catalogue");
+    run->add_option("--operator", options.Operator, "who runs it, for the run catalogue");
     run->callback([&options, command] { options.Command = command; });
     return run;
 }
@@ -131,6 +134,9 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
                       "write the figures file (.json) beside each result file, as a run does; "
                       "only a figures file of ours is replaced");
     figures->callback([&options] { options.Command = CliCommand::Figures; });
+
+    addRunsCommand(app, options.Runs, options.Json,
+                   [&options] { options.Command = CliCommand::Runs; });
 
     try {
         app.parse(argc, argv);

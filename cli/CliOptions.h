@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/RunsOptions.h"
 #include "figures/HeaterFigures.h"
 #include "platform/Log.h"
 
@@ -17,7 +18,8 @@ enum class CliCommand {
     Monitor,
     Recover,
     Figures,
-    Plan
+    Plan,
+    Runs
 };
 
 struct CliOptions {
@@ -39,12 +41,17 @@ struct CliOptions {
     // monitor: only the lines naming this variable; the wall-clock time in front of each line.
     std::string Filter;
     bool WallClock = false;
-    // plan: the heater's identifier instead of the plan file's; go on with an unfinished run.
+    // The heater's identifier: a measurement's (--heater, for the run catalogue), or a plan's
+    // instead of the plan file's (--dut). plan: go on with an unfinished run.
     std::string Heater;
     bool Resume = false;
     // What the log takes, and the instrument's profile (empty: none).
     platform::LogLevel LogLevel = platform::LogLevel::Info;
     std::string Profile;
+    // ambient, cv, transient: the operator, for the run catalogue.
+    std::string Operator;
+    // runs: the catalogue's action and its filter.
+    RunsOptions Runs;
 };
 
 // The result of reading the command line: go on with the options, or exit with the code (after

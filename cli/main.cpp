@@ -8,8 +8,10 @@
 #include "cli/PlanCommand.h"
 #include "cli/RecoverCommand.h"
 #include "cli/RunCommand.h"
+#include "cli/RunsCommand.h"
 #include "cli/Session.h"
 #include "cli/VariableCommands.h"
+#include "control/CatalogueFollowing.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "control/ProgramLog.h"
@@ -84,6 +86,8 @@ ExitCode runLogged(CliOptions& options, ProgramLog& log) {
     // The records start afresh with the session, before the settings file is read into them.
     Session session;
     const ProgramLog::Following following(log, session);
+    CatalogueFollowing catalogue(session, catalogueFile(), reportError, options.Figures);
+    catalogue.setRunContext({options.Heater, options.Operator, {}, {}});
     if (const ExitCode opened = openSharedSettings(); opened != kExitDone)
         return opened;
     if (const ExitCode chosen = chooseProfileResults(options); chosen != kExitDone)
@@ -108,6 +112,8 @@ ExitCode runParsed(CliOptions& options) {
                            options.WriteFiguresFiles);
     // Every folder the program names is the profile's from here on.
     platform::ProfileName = options.Profile;
+    if (options.Command == CliCommand::Runs)
+        return runRunsCommand(options.Runs, options.Figures, options.Json);
     ProgramLog log("quorinmet-cli", options.LogLevel);
     if (!log.problem().empty())
         reportError(log.problem());

@@ -40,15 +40,7 @@ std::string samplesText(int32_t samples) {
 }
 
 const char* runCommandName(RunKind run) {
-    switch (run) {
-        case RunKind::CurrentVoltage:
-            return "cv";
-        case RunKind::Transient:
-            return "transient";
-        case RunKind::AmbientRes:
-            break;
-    }
-    return "ambient";
+    return runKindName(run);
 }
 
 const char* runEndName(RunEnd end) {

@@ -2,3 +2,7 @@
 #pragma once
 
 enum class RunKind { AmbientRes, CurrentVoltage, Transient };
+
+// "ambient", "cv" or "transient": the run's name on the command line, in the figures file and
+// in the run catalogue.
+const char* runKindName(RunKind run);

@@ -12,6 +12,7 @@ packages=(
   clang-format
   libqcustomplot-dev qt6-svg-dev qt6-serialport-dev libudev-dev libcli11-dev
   libgsl-dev nlohmann-json3-dev
+  libsqlite3-dev
   dpkg-dev librsvg2-bin appstream lintian help2man
   libspdlog-dev
 )

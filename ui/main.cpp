@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "control/CatalogueFollowing.h"
 #include "control/ProgramLog.h"
 #include "control/Session.h"
 #include "platform/FileLocations.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
         // The records start afresh with the session, before the settings file is read into them.
         Session session;
         const ProgramLog::Following following(log, session);
+        const CatalogueFollowing catalogue(session, catalogueFile());
         const std::string settingsInUse = OpenSettingsFile();
         if (!settingsInUse.empty())
             std::fprintf(stderr, "%s\n", settingsInUse.c_str());

@@ -1302,11 +1302,119 @@ TEST_F(CliProgram, PlanKeepsItsResultsInAFolderOfItsOwnAndRefusesAFifo) {
     EXPECT_EQ(linesOf(readBytes(folder + "/summary.csv")).size(), 4u) << "a header and 3 rows";
     EXPECT_NE(outcome.Messages.find("step 3 cv: completed, pass"), std::string::npos)
         << outcome.Messages;
+    // The catalogue knows the plan's runs by its name, step and heater.
+    const Outcome catalogued = run({"runs", "--json", "list", "--text", "H 2", "--kind", "cv"});
+    ASSERT_EQ(catalogued.ExitCode, 0) << catalogued.Messages;
+    for (const char* field : {R"("plan": "quick")", R"("step": "3")", R"("heater": "H 2")"})
+        EXPECT_NE(catalogued.Output.find(field), std::string::npos) << field << catalogued.Output;
 
     ASSERT_EQ(mkfifo(Folder.file("fifo.json").c_str(), 0600), 0);
     const Outcome fifo = run({"plan", "--port", kPortNo, Folder.file("fifo.json")});
     EXPECT_EQ(fifo.ExitCode, 6);
     EXPECT_NE(fifo.Messages.find("a FIFO"), std::string::npos) << fifo.Messages;
+}
+
+// The run catalogue beside the program copy, as the settings file is.
+TEST_F(CliProgram, RunsLandInTheCatalogueAndRunsFindsTagsNotesAndExportsThem) {
+    startSimulator();
+    const Outcome cv = run({"cv", "--port", kPortNo, "--dataset", dataSet(kQuickDataSet),
+                            "--heater", "H-17", "--operator", "Ada", "--json"});
+    ASSERT_EQ(cv.ExitCode, 0) << cv.Messages;
+    const std::string file = firstFile(cv.Output);
+
+    const Outcome listed = run({"runs", "list", "--json"});
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Messages;
+    EXPECT_EQ(jsonNumber(listed.Output, "count"), 1.0) << listed.Output;
+    EXPECT_EQ(jsonText(listed.Output, "result_file"), file);
+    EXPECT_EQ(jsonText(listed.Output, "outcome"), "completed");
+    EXPECT_EQ(jsonText(listed.Output, "heater"), "H-17");
+    EXPECT_EQ(jsonText(listed.Output, "operator"), "Ada");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder.file("runs.sqlite")));
+
+    ASSERT_EQ(run({"runs", "tag", "1", "reference"}).ExitCode, 0);
+    ASSERT_EQ(run({"runs", "note", "1", "after the repair, \"new\" seal"}).ExitCode, 0);
+    struct Filter {
+        std::vector<std::string> Arguments;
+        size_t Lines;
+    };
+    const Filter filters[] = {
+        {{"--text", "REFER"}, 1},
+        {{"--text", "seal"}, 1},
+        {{"--text", "h-17"}, 1},
+        {{"--text", "H-99"}, 0},
+        {{"--kind", "cv"}, 1},
+        {{"--kind", "transient"}, 0},
+        {{"--where", "resistance_at_zero_power>50"}, 1},
+        {{"--where", "resistance_at_zero_power<50"}, 0},
+        {{"--from", "2000-01-01", "--to", "2999-12-31"}, 1},
+        {{"--to", "2000-01-01"}, 0},
+    };
+    for (const Filter& filter : filters) {
+        std::vector<std::string> arguments = {"runs", "list"};
+        arguments.insert(arguments.end(), filter.Arguments.begin(), filter.Arguments.end());
+        const Outcome found = run(arguments);
+        ASSERT_EQ(found.ExitCode, 0) << filter.Arguments[1] << found.Messages;
+        EXPECT_EQ(linesOf(found.Output).size(), filter.Lines) << filter.Arguments[1];
+        if (filter.Lines == 1) {
+            EXPECT_NE(found.Output.find(file), std::string::npos) << found.Output;
+        }
+    }
+
+    const Outcome exported = run({"runs", "export", Folder.file("runs.csv")});
+    ASSERT_EQ(exported.ExitCode, 0) << exported.Messages;
+    const std::vector<std::string> csv = linesOf(readBytes(Folder.file("runs.csv")));
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_EQ(csv[0].rfind("id,kind,started,ended,outcome,", 0), 0u) << csv[0];
+    EXPECT_NE(csv[1].find(",reference,\"after the repair, \"\"new\"\" seal\","), std::string::npos)
+        << csv[1];
+
+    // What the files hold, read into a catalogue of its own.
+    const Outcome rescanned =
+        run({"runs", "--catalogue", Folder.file("other.sqlite"), "rescan", Folder.Path});
+    ASSERT_EQ(rescanned.ExitCode, 0) << rescanned.Messages;
+    EXPECT_EQ(rescanned.Output, "1 result files: 1 added, 0 already catalogued\n");
+}
+
+TEST_F(CliProgram, RunsRefusesWhatItCannotDoWithItsCode) {
+    writeBytes(Folder.file("runs.sqlite"), std::string(5000, 'x'));
+    std::filesystem::create_directory(Folder.file("folder.sqlite"));
+    struct Refusal {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        const char* Says;
+    };
+    const Refusal refusals[] = {
+        {{"runs", "list", "--where", "thermal_resistance>0.03 OR 1=1"}, 2, "is no number"},
+        {{"runs", "list", "--where", "heater>1"}, 2, "is no figure"},
+        {{"runs", "list", "--sort", "notes"}, 2, "notes"},
+        {{"runs", "show", "7"}, 2, "no run 7"},
+        {{"runs", "tag", "1", "two words"}, 2, "one word"},
+        {{"runs", "--catalogue", Folder.file("folder.sqlite"), "list"}, 6, "is a folder"},
+        {{"runs", "rescan", Folder.file("missing")}, 6, "no folder"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const Outcome outcome = run(refusal.Arguments);
+        EXPECT_EQ(outcome.ExitCode, refusal.ExitCode) << refusal.Arguments[2];
+        EXPECT_NE(outcome.Messages.find(refusal.Says), std::string::npos) << outcome.Messages;
+    }
+    // The corrupt catalogue was set aside on the first command, once.
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder.file("runs.sqlite.corrupt")));
+    EXPECT_FALSE(std::filesystem::exists(Folder.file("runs.sqlite.corrupt-2")));
+}
+
+TEST_F(CliProgram, AReadOnlyCatalogueIsListedButNotWritten) {
+    ASSERT_EQ(run({"runs", "list"}).ExitCode, 0);
+    chmod(Folder.Path.c_str(), 0777);
+    chmod(Folder.file("runs.sqlite").c_str(), 0444);
+    const std::string asNobody =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+    const Outcome listed =
+        runScript("exec " + asNobody + "\"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"", {"runs", "list"});
+    EXPECT_EQ(listed.ExitCode, 0) << listed.Messages;
+    const Outcome tagged = runScript("exec " + asNobody + "\"$0\" \"$@\" 2>\"$QUORINMET_CLI_ERR\"",
+                                     {"runs", "note", "1", "x"});
+    EXPECT_EQ(tagged.ExitCode, 6) << tagged.Messages;
+    EXPECT_NE(tagged.Messages.find("readonly"), std::string::npos) << tagged.Messages;
 }
 
 }  // namespace

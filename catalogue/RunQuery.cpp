@@ -1,0 +1,129 @@
+// Parsing figure conditions and building the SQL of a run query from fixed names.
+#include "catalogue/RunQuery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalogue/CatalogueRun.h"
+#include "platform/CNumeric.h"
+
+namespace {
+
+// Longest first, so "<=" is not read as "<" followed by "=0.3".
+constexpr const char* kComparisons[] = {"<=", ">=", "<", ">", "="};
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A bare date as the end of a range means the whole day.
+std::string endOfRange(const std::string& to) {
+    return to.size() == 10 ? to + "T24:00:00Z" : to;
+}
+
+// The text with LIKE's wildcards and its escape character taken literally.
+std::string likeEscaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::optional<FigureCondition> parseFigureCondition(const std::string& text, std::string& problem) {
+    size_t at = std::string::npos;
+    const char* comparison = nullptr;
+    for (const char* candidate : kComparisons) {
+        const size_t found = text.find(candidate);
+        if (found != std::string::npos && (at == std::string::npos || found < at)) {
+            at = found;
+            comparison = candidate;
+        }
+    }
+    if (comparison == nullptr) {
+        problem = "\"" + text + "\" compares nothing: write it as figure<value, >, <=, >= or =";
+        return std::nullopt;
+    }
+    const std::string name = trimmed(text.substr(0, at));
+    const std::string number =
+        trimmed(text.substr(at + std::char_traits<char>::length(comparison)));
+    const auto column = std::find_if(kFigureColumns.begin(), kFigureColumns.end(),
+                                     [&name](const FigureColumn& c) { return name == c.Column; });
+    if (column == kFigureColumns.end()) {
+        problem = "\"" + name + "\" is no figure of the catalogue";
+        return std::nullopt;
+    }
+    double value = 0;
+    if (!platform::parseWholeDecimal(number, value) || !std::isfinite(value)) {
+        problem = "\"" + number + "\" in \"" + text + "\" is no number";
+        return std::nullopt;
+    }
+    problem.clear();
+    return FigureCondition{static_cast<size_t>(column - kFigureColumns.begin()), comparison, value};
+}
+
+const std::vector<std::string>& sortableColumns() {
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> names = {"id",      "kind",    "started", "ended",
+                                          "outcome", "samples", "heater"};
+        for (const FigureColumn& column : kFigureColumns)
+            names.emplace_back(column.Column);
+        return names;
+    }();
+    return columns;
+}
+
+QuerySql querySql(const RunQuery& query) {
+    QuerySql sql;
+    std::vector<std::string> conditions;
+    if (!query.Text.empty()) {
+        // LIKE ignores the case of ASCII letters without making a lowered copy of each row's
+        // texts; the text's own wildcards are escaped.
+        conditions.emplace_back(
+            "(heater LIKE ?1 ESCAPE '\\' OR tags LIKE ?1 ESCAPE '\\' OR "
+            "notes LIKE ?1 ESCAPE '\\')");
+        sql.TextValues.push_back("%" + likeEscaped(query.Text) + "%");
+    }
+    const std::pair<const char*, const std::string*> equal[] = {{"kind", &query.Kind},
+                                                                {"outcome", &query.Outcome}};
+    for (const auto& [column, value] : equal)
+        if (!value->empty()) {
+            conditions.emplace_back(std::string(column) + " = ?");
+            sql.TextValues.push_back(*value);
+        }
+    if (!query.From.empty()) {
+        conditions.emplace_back("ended >= ?");
+        sql.TextValues.push_back(query.From);
+    }
+    if (!query.To.empty()) {
+        conditions.emplace_back("ended < ?");
+        sql.TextValues.push_back(endOfRange(query.To));
+    }
+    for (const FigureCondition& figure : query.Figures) {
+        // The comparison is one of kComparisons, the column one of kFigureColumns.
+        const auto known =
+            std::find(std::begin(kComparisons), std::end(kComparisons), figure.Comparison);
+        if (known == std::end(kComparisons) || figure.Figure >= kFigureColumns.size())
+            continue;
+        conditions.emplace_back(std::string(kFigureColumns[figure.Figure].Column) + " " + *known +
+                                " ?");
+        sql.NumberValues.push_back(figure.Value);
+    }
+    for (size_t i = 0; i < conditions.size(); ++i)
+        sql.Where += (i == 0 ? "WHERE " : " AND ") + conditions[i];
+    const auto& sortable = sortableColumns();
+    const std::string column =
+        std::find(sortable.begin(), sortable.end(), query.SortColumn) != sortable.end()
+            ? query.SortColumn
+            : "ended";
+    const char* direction = query.Descending ? " DESC" : " ASC";
+    sql.OrderBy = "ORDER BY " + column + direction + ", id" + direction;
+    return sql;
+}
