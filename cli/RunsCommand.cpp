@@ -6,6 +6,7 @@
 #include "cli/JsonText.h"
 #include "cli/Output.h"
 #include "platform/AtomicFile.h"
+#include "platform/CsvField.h"
 #include "platform/ExecutablePath.h"
 
 namespace {
@@ -87,15 +88,6 @@ std::string runLine(const CatalogueRun& run) {
     if (!run.ResultFile.empty())
         line += "  " + run.ResultFile;
     return line;
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 std::string csvText(const std::vector<CatalogueRun>& runs) {

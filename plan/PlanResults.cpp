@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/CsvField.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -24,15 +26,6 @@ std::string safeName(const std::string& text) {
 // Invalid UTF-8 from a plan's texts is replaced, never thrown at.
 std::string dumped(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 std::string numberText(double value) {
