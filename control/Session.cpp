@@ -84,6 +84,7 @@ FigureOptions& Session::figureOptions() {
 }
 
 void Session::startUp() {
+    Started = true;
     StartUp();
 }
 

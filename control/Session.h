@@ -42,6 +42,8 @@ public:
 
     // The start-up: the port opened, the table built and the data set loaded.
     void startUp();
+    // The start-up has run.
+    bool started() const { return Started; }
     // For a window built after the start-up and its first cycles: shows what the start-up set.
     void showStartUp();
     // One 20 ms cycle; its end delivers the news.
@@ -100,6 +102,7 @@ private:
     int LastId = 0;
     std::deque<SessionEvent> Queue;
     bool Delivering = false;
+    bool Started = false;
 
     std::vector<int32_t> SeenChangeCounts;  // per variable, as last told
     LinkHealth Health;

@@ -41,11 +41,14 @@ void reportInErrorBox(const std::string& message) {
 }  // namespace
 
 TForm1::TForm1(Session& session, QWidget* parent) : QWidget(parent), Core(session) {
-    // The link starts before the window is built, so the instrument hears from the program as
-    // soon as its port is open; the window catches up with what the start-up set once it stands.
+    // The link starts before the window is built (unless the program started it already), so the
+    // instrument hears from the program as soon as its port is open; the window catches up with
+    // what the start-up set once it stands.
     Core.commands().ReportError = reportInErrorBox;
-    Core.startUp();
-    showingErrors([this] { Core.tick(); })();
+    if (!Core.started()) {
+        Core.startUp();
+        showingErrors([this] { Core.tick(); })();
+    }
 
     setObjectName("Form1");
     setWindowTitle(QString::fromStdString(titleWithProfile("QuorinMet")));

@@ -3,6 +3,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "control/CatalogueFollowing.h"
 #include "control/ProgramLog.h"
@@ -69,11 +73,6 @@ int main(int argc, char** argv) {
             std::perror(results.c_str());
     }
 
-    exitQuietlyIfThePlatformFails();
-    QuorinMetApplication application(argc, argv);
-    letQtHandleItsMessagesAgain();
-    // QApplication has taken the user's locale; numbers in files and on the wire use ".".
-    std::setlocale(LC_NUMERIC, "C");
     platform::ignoreFileSizeSignal();
     int code = 0;
     {
@@ -86,13 +85,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", settingsInUse.c_str());
         log.started(QUORINMET_VERSION);
 
+        // The link starts before the display is taken and the window built: the instrument hears
+        // from the program as soon as its port is open. What fails meanwhile waits for the window.
+        // The signals close the window from the event loop, so one that comes now waits for it.
+        // The application object is made later but goes last, after everything made with it.
+        std::optional<QuorinMetApplication> application;
         SignalCloser closer;
+        std::vector<std::string> earlyErrors;
+        session.commands().ReportError = [&earlyErrors](const std::string& message) {
+            earlyErrors.push_back(message);
+        };
+        try {
+            session.startUp();
+            session.tick();
+        } catch (const std::exception& error) {
+            earlyErrors.emplace_back(error.what());
+        }
+
+        exitQuietlyIfThePlatformFails();
+        application.emplace(argc, argv);
+        letQtHandleItsMessagesAgain();
+        // QApplication has taken the user's locale; numbers in files and on the wire use ".".
+        std::setlocale(LC_NUMERIC, "C");
         TForm1 window(session);
         closer.closeOnSignal(&window);
         window.show();
         if (!settingsInUse.empty())
             showErrorBox(QString::fromLocal8Bit(settingsInUse.c_str()));
-        const int result = application.exec();
+        for (const std::string& error : earlyErrors)
+            showErrorBox(QString::fromLocal8Bit(error.c_str()));
+        const int result = QApplication::exec();
         code = result != 0 ? result : closer.exitCode();
     }
     log.exiting(code);
