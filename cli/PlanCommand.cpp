@@ -119,12 +119,16 @@ std::string stepEndText(const PlanChanged& news) {
 
 }  // namespace
 
-ExitCode runPlan(Session& session, const CliOptions& options) {
+ExitCode readPlanFile(const CliOptions& options, std::string& bytes) {
     const std::string& file = options.Arguments.at(0);
-    std::string bytes;
     if (const platform::FileFailure failure = platform::readWholeFile(file, kMaxPlanBytes, bytes);
         failure.failed())
         return reportFailure(platform::readFailureMessage(file, failure), kExitFileError);
+    return kExitDone;
+}
+
+ExitCode runPlan(Session& session, const CliOptions& options, const std::string& bytes) {
+    const std::string& file = options.Arguments.at(0);
     const PlanRead read = parsePlanText(file, bytes, [](const std::string& name) {
         return static_cast<const CQuorinMetDataItem*>(FindVariable(name));
     });

@@ -37,11 +37,14 @@ ExitCode runCommand(Session& session, const CliOptions& options) {
     }
     std::vector<CQuorinMetDataItem*> variables;
     std::vector<Assignment> assignments;
+    std::string planBytes;
     ExitCode code = kExitDone;
     if (options.Command == CliCommand::Get)
         code = findVariables(options.Arguments, variables);
     else if (options.Command == CliCommand::Set)
         code = readAssignments(options.Arguments, assignments);
+    else if (options.Command == CliCommand::Plan)
+        code = readPlanFile(options, planBytes);
     if (code != kExitDone)
         return code;
 
@@ -56,7 +59,7 @@ ExitCode runCommand(Session& session, const CliOptions& options) {
             code = setVariables(assignments, options.Json);
             break;
         case CliCommand::Plan:
-            code = runPlan(session, options);
+            code = runPlan(session, options, planBytes);
             break;
         case CliCommand::Monitor:
             code = monitorTraffic(session, options.Filter, options.WallClock, options.Json);

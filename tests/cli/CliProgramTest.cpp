@@ -1283,6 +1283,15 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.Name);
     });
 
+// A mistyped plan file is told as such, not as the port that would have been opened next.
+TEST_F(CliProgram, AMissingPlanFileIsToldBeforeThePortIsOpened) {
+    const Outcome outcome = run({"plan", "--port", "200", Folder.file("nothere.json")});
+    EXPECT_EQ(outcome.ExitCode, 6) << outcome.Messages;
+    EXPECT_NE(outcome.Messages.find(Folder.file("nothere.json")), std::string::npos)
+        << outcome.Messages;
+    EXPECT_EQ(outcome.Messages.find("port"), std::string::npos) << outcome.Messages;
+}
+
 TEST_F(CliProgram, PlanKeepsItsResultsInAFolderOfItsOwnAndRefusesAFifo) {
     startSimulator();
     writeBytes(Folder.file("plan.json"), quickPlan("10"));
