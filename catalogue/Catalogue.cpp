@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
 
 #include <cerrno>
 #include <cstring>
@@ -60,26 +61,38 @@ const std::string kColumns =
     "resistance_at_zero_power, power_at_working_temperature, highest_temperature, "
     "apparent_time_constant, thermal_time_constant, ramb";
 
+// The text columns before `samples` and those after it, as kColumns names them; the reading and
+// the writing of a row take them from here, so the order is written once. Run is CatalogueRun,
+// const or not.
+template <typename Run>
+auto leadingTexts(Run& run) {
+    return std::array{&run.Kind, &run.Started, &run.Ended, &run.Outcome, &run.Detail};
+}
+
+template <typename Run>
+auto trailingTexts(Run& run) {
+    return std::array{&run.ResultFile,
+                      &run.SnapshotFile,
+                      &run.FiguresFile,
+                      &run.Context.Heater,
+                      &run.Context.Operator,
+                      &run.Context.Plan,
+                      &run.Context.Step,
+                      &run.Tags,
+                      &run.Notes};
+}
+
 CatalogueRun rowOf(const SqliteStatement& row) {
     CatalogueRun run;
     run.Id = row.integer(0);
-    std::string* const texts[] = {&run.Kind, &run.Started, &run.Ended, &run.Outcome, &run.Detail};
-    for (int i = 0; i < 5; ++i)
-        *texts[i] = row.text(1 + i);
-    run.Samples = row.integer(6);
-    std::string* const more[] = {&run.ResultFile,
-                                 &run.SnapshotFile,
-                                 &run.FiguresFile,
-                                 &run.Context.Heater,
-                                 &run.Context.Operator,
-                                 &run.Context.Plan,
-                                 &run.Context.Step,
-                                 &run.Tags,
-                                 &run.Notes};
-    for (int i = 0; i < 9; ++i)
-        *more[i] = row.text(7 + i);
+    int index = 1;
+    for (std::string* text : leadingTexts(run))
+        *text = row.text(index++);
+    run.Samples = row.integer(index++);
+    for (std::string* text : trailingTexts(run))
+        *text = row.text(index++);
     for (size_t i = 0; i < kFigureColumns.size(); ++i)
-        run.Figures[i] = row.real(16 + static_cast<int>(i));
+        run.Figures[i] = row.real(index++);
     return run;
 }
 
@@ -226,22 +239,11 @@ std::vector<int64_t> Catalogue::add(const std::vector<CatalogueRun>& runs, bool 
     SqliteTransaction transaction(Database);
     SqliteStatement insert(Database, sql);
     for (const CatalogueRun& run : runs) {
-        const std::string* const texts[] = {&run.Kind, &run.Started, &run.Ended, &run.Outcome,
-                                            &run.Detail};
         int index = 1;
-        for (const std::string* text : texts)
+        for (const std::string* text : leadingTexts(run))
             insert.bind(index++, *text);
         insert.bind(index++, run.Samples);
-        const std::string* const more[] = {&run.ResultFile,
-                                           &run.SnapshotFile,
-                                           &run.FiguresFile,
-                                           &run.Context.Heater,
-                                           &run.Context.Operator,
-                                           &run.Context.Plan,
-                                           &run.Context.Step,
-                                           &run.Tags,
-                                           &run.Notes};
-        for (const std::string* text : more)
+        for (const std::string* text : trailingTexts(run))
             insert.bind(index++, *text);
         for (const std::optional<double>& value : run.Figures)
             insert.bind(index++, value);
