@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "figures/FiguresFile.h"
 #include "figures/ResultFileFigures.h"
 #include "platform/ExecutablePath.h"
 #include "platform/RegularFile.h"
@@ -19,27 +19,19 @@ namespace {
 // Rows of a rescan written in one transaction: few enough that another program's run waits
 // briefly for the lock, many enough that the disk's syncs do not dominate.
 constexpr size_t kRescanBatch = 500;
-constexpr size_t kMaxFiguresFileBytes = 1 << 20;
 
 // The figure values of the figures file this program wrote beside the result file; none when
 // there is none or it is not ours.
 std::optional<std::array<std::optional<double>, kFigureColumns.size()>> figuresOfFile(
     const std::string& path) {
-    std::string bytes;
-    if (platform::readRegularFile(path, kMaxFiguresFileBytes, bytes) != platform::FileRead::Read)
-        return std::nullopt;
-    const nlohmann::json file = nlohmann::json::parse(bytes, nullptr, false);
-    if (!file.is_object() || file.value("program", "") != "QuorinMet" ||
-        !file.contains("figures") || !file["figures"].is_object())
+    const std::optional<FiguresFileRead> read = readFiguresFile(path);
+    if (!read)
         return std::nullopt;
     std::array<std::optional<double>, kFigureColumns.size()> values;
-    const nlohmann::json& figures = file["figures"];
-    for (size_t i = 0; i < kFigureColumns.size(); ++i) {
-        const auto figure = figures.find(kFigureColumns[i].Key);
-        if (figure != figures.end() && figure->is_object() && figure->contains("value") &&
-            (*figure)["value"].is_number())
-            values[i] = (*figure)["value"].get<double>();
-    }
+    for (size_t i = 0; i < kFigureColumns.size(); ++i)
+        if (const auto value = read->Values.find(kFigureColumns[i].Key);
+            value != read->Values.end())
+            values[i] = value->second;
     return values;
 }
 

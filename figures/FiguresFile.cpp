@@ -45,17 +45,10 @@ std::string baseName(const std::string& path) {
     return path.substr(platform::directoryPart(path).size());
 }
 
-// Largest figures file read back to tell whether it is ours.
-constexpr size_t kMaxFiguresFileBytes = 1 << 20;
-
 // A regular file at path that this program wrote as the figures of that result file.
 bool isOurFiguresFile(const std::string& path, const std::string& resultFile) {
-    std::string bytes;
-    if (platform::readRegularFile(path, kMaxFiguresFileBytes, bytes) != platform::FileRead::Read)
-        return false;
-    const nlohmann::json file = nlohmann::json::parse(bytes, nullptr, false);
-    return file.is_object() && file.value("program", "") == "QuorinMet" &&
-           file.value("result_file", "") == baseName(resultFile);
+    const std::optional<FiguresFileRead> read = readFiguresFile(path);
+    return read && read->ResultFile == baseName(resultFile);
 }
 
 // Why what stands at path stays: empty when nothing does, when mayWriteBesideResult allows it
@@ -115,4 +108,27 @@ std::string writeFiguresFile(const HeaterFigures& figures, const std::string& re
         return {};
     }
     return shown;
+}
+
+std::optional<FiguresFileRead> readFiguresFile(const std::string& path) {
+    constexpr size_t kMaxFiguresFileBytes = 1 << 20;
+    std::string bytes;
+    if (platform::readRegularFile(path, kMaxFiguresFileBytes, bytes) != platform::FileRead::Read)
+        return std::nullopt;
+    const nlohmann::json file = nlohmann::json::parse(bytes, nullptr, false);
+    const auto field = [&file](const char* key) -> const nlohmann::json* {
+        const auto found = file.find(key);
+        return found == file.end() ? nullptr : &*found;
+    };
+    if (!file.is_object() || !field("program") || *field("program") != "QuorinMet")
+        return std::nullopt;
+    FiguresFileRead read;
+    if (const nlohmann::json* resultFile = field("result_file");
+        resultFile && resultFile->is_string())
+        read.ResultFile = resultFile->get<std::string>();
+    if (const nlohmann::json* figures = field("figures"); figures && figures->is_object())
+        for (const auto& [key, figure] : figures->items())
+            if (figure.is_object() && figure.contains("value") && figure["value"].is_number())
+                read.Values[key] = figure["value"].get<double>();
+    return read;
 }

@@ -1,6 +1,8 @@
 // The figures as JSON: in the figures file beside a result file and in the command line's summary.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "figures/HeaterFigures.h"
@@ -24,3 +26,14 @@ std::string figuresFileText(const HeaterFigures& figures, const std::string& res
 // the sentence for the operator ("/data/r.json exists as a FIFO: the figures were not saved ...").
 std::string writeFiguresFile(const HeaterFigures& figures, const std::string& resultFile,
                              const std::string& runName, std::string& problem);
+
+// What a figures file of this program holds when read back: the result file it belongs to and
+// each figure's value by key (figures without a value left out).
+struct FiguresFileRead {
+    std::string ResultFile;
+    std::map<std::string, double> Values;
+};
+
+// The figures file at path read back; none when it is no regular file of at most 1 MiB, not JSON,
+// or not written by this program. Any shape of file is read without fault.
+std::optional<FiguresFileRead> readFiguresFile(const std::string& path);

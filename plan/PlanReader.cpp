@@ -456,6 +456,9 @@ PlanRead parsePlanText(const std::string& name, std::string_view text,
         read.Problem = name + ": not JSON: the text breaks off or goes wrong at byte " +
                        std::to_string(error.byte);
         return read;
+    } catch (const Json::out_of_range&) {
+        read.Problem = name + ": holds a number too large to read";
+        return read;
     }
     try {
         read.Read = Reader(variables).plan(root);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/RunFromFiles.h"
@@ -199,6 +200,46 @@ TEST(CatalogueRescan, ReadsEachResultFileOnceWithItsFiguresAndTellsWhatIsNone) {
     EXPECT_EQ(second.Added, 0u);
     EXPECT_EQ(second.Known, 2u);
     EXPECT_EQ(opening.Opened->count({}), 2);
+}
+
+// A figures file of any shape beside a result file: its figures are taken where they are ours and
+// numbers, else computed from the result file; the rescan always goes on.
+TEST(CatalogueRescan, TakesAFiguresFileOnlyWhereItIsOursAndReadsAnyShapeWithoutFault) {
+    struct FiguresCase {
+        std::string Text;
+        bool Taken;
+        std::optional<double> TimeConstant;
+    };
+    const double computed = 0.4;
+    const FiguresCase cases[] = {
+        {R"({"program": "QuorinMet", "figures": {"ApparentTimeConstant": {"value": 7.5}}})", true,
+         7.5},
+        {R"({"program": 1, "figures": {}})", false, computed},
+        {R"({"program": "QuorinMet", "figures": []})", true, std::nullopt},
+        {R"({"program": "QuorinMet", "figures": {"ApparentTimeConstant": {"value": "7"}}})", true,
+         std::nullopt},
+        {R"({"program": "QuorinMet", "figures": {"ApparentTimeConstant": 7}})", true, std::nullopt},
+        {R"(["program"])", false, computed},
+        {"6666e666666666666666666666666666666666", false, computed},
+        {"", false, computed},
+        {std::string("\x00\xff{", 3), false, computed},
+    };
+    for (const FiguresCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TempFolder folder;
+        writeBytes(folder.file("trans_0001.dat"), transientFile());
+        writeBytes(folder.file("trans_0001.json"), c.Text);
+        CatalogueOpening opening = Catalogue::open(folder.file("runs.sqlite"));
+        ASSERT_TRUE(opening.Opened);
+        EXPECT_EQ(rescanFolder(*opening.Opened, folder.Path, {}).Added, 1u);
+        const std::vector<CatalogueRun> found = opening.Opened->page({}, 0, 10);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].FiguresFile.empty(), !c.Taken);
+        ASSERT_EQ(found[0].Figures[4].has_value(), c.TimeConstant.has_value());
+        if (c.TimeConstant) {
+            EXPECT_NEAR(*found[0].Figures[4], *c.TimeConstant, 0.02);
+        }
+    }
 }
 
 }  // namespace

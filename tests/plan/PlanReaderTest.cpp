@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"NotJson", "{\"version\": 1,",
                 "plan.json: not JSON: the text breaks off or goes "
                 "wrong at byte 15"},
+        BadPlan{"NumberBeyondDouble", "6666e666666666666666666666666666666666{",
+                "plan.json: holds a number too large to read"},
         BadPlan{"NoObject", "[1]", "plan.json: the plan is not a JSON object"},
         BadPlan{"OtherVersion", R"({"version": 2, "name": "t", "steps": []})",
                 "plan.json, field \"version\": must be 1"},
