@@ -7,6 +7,7 @@
 
 #include "figures/FigureKeys.h"
 #include "model/QuorinMetDataItem.h"
+#include "plan/JsonNumber.h"
 #include "platform/OutsideFile.h"
 
 namespace {
@@ -102,11 +103,9 @@ private:
     double positive(const Json& object, const char* field, double most) const {
         const double value = number(object, field);
         if (!(value >= 0 && value <= most))
-            fail(field, "is " + numberText(value) + ", not 0 to " + numberText(most));
+            fail(field, "is " + jsonNumberText(value) + ", not 0 to " + jsonNumberText(most));
         return value;
     }
-
-    static std::string numberText(double value) { return Json(value).dump(); }
 
     // Windows-1252 units ("\xB0C") as the plan's UTF-8 spells them.
     static std::string unitText(const std::string& unit) {
@@ -144,8 +143,8 @@ private:
         if (item.Control == 0)
             fail(field, item.VarName + " is measured, not set");
         if (value < item.ValueMinClip || value > item.ValueMaxClip)
-            fail(field, numberText(value) + " is outside " + numberText(item.ValueMinClip) +
-                            " to " + numberText(item.ValueMaxClip) + " " + unitText(item.Unit) +
+            fail(field, jsonNumberText(value) + " is outside " + jsonNumberText(item.ValueMinClip) +
+                            " to " + jsonNumberText(item.ValueMaxClip) + " " + unitText(item.Unit) +
                             " of " + item.VarName);
     }
 

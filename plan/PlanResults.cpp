@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "plan/JsonNumber.h"
 #include "platform/CsvField.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 std::string safeName(const std::string& text) {
     std::string safe;
@@ -24,26 +25,23 @@ std::string safeName(const std::string& text) {
 }
 
 // Invalid UTF-8 from a plan's texts is replaced, never thrown at.
-std::string dumped(const Json& json) {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string dumped(const OrderedJson& json) {
+    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-std::string numberText(double value) {
-    return Json(value).dump();
-}
-
-Json settingsJson(const std::vector<PlanSetting>& settings) {
-    Json object = Json::object();
+OrderedJson settingsJson(const std::vector<PlanSetting>& settings) {
+    OrderedJson object = OrderedJson::object();
     for (const PlanSetting& setting : settings)
         object[setting.Name] = {{"value", setting.Value}, {"unit", setting.Unit}};
     return object;
 }
 
-Json rowObject(const PlanRow& row) {
-    Json figures = Json::object();
+OrderedJson rowObject(const PlanRow& row) {
+    OrderedJson figures = OrderedJson::object();
     for (const RowFigure& figure : row.Figures)
-        figures[figure.Key] = {{"value", figure.Value ? Json(*figure.Value) : Json(nullptr)},
-                               {"unit", figure.Unit}};
+        figures[figure.Key] = {
+            {"value", figure.Value ? OrderedJson(*figure.Value) : OrderedJson(nullptr)},
+            {"unit", figure.Unit}};
     return {{"action", row.Action},
             {"step", row.Step},
             {"pass", row.Pass},
@@ -58,7 +56,7 @@ Json rowObject(const PlanRow& row) {
             {"seconds", row.Seconds}};
 }
 
-PlanRow rowOf(const Json& object) {
+PlanRow rowOf(const OrderedJson& object) {
     PlanRow row;
     row.Action = object.at("action").get<size_t>();
     row.Step = object.at("step").get<std::string>();
@@ -97,18 +95,19 @@ std::string summaryCsv(const std::vector<PlanRow>& rows) {
     for (const PlanRow& row : rows) {
         std::string swept;
         for (const PlanSetting& setting : row.Swept)
-            swept += (swept.empty() ? "" : " ") + setting.Name + "=" + numberText(setting.Value);
+            swept +=
+                (swept.empty() ? "" : " ") + setting.Name + "=" + jsonNumberText(setting.Value);
         std::string files;
         for (const std::string& file : row.Files)
             files += (files.empty() ? "" : " ") + file;
         text += csvField(row.Step) + "," + std::to_string(row.Pass) + "," + row.Kind + "," +
                 csvField(swept) + "," + row.Outcome + "," + row.Verdict + "," +
-                csvField(row.Reason) + "," + numberText(row.Seconds) + "," + csvField(files);
+                csvField(row.Reason) + "," + jsonNumberText(row.Seconds) + "," + csvField(files);
         for (const std::string& key : keys) {
             text += ",";
             for (const RowFigure& figure : row.Figures)
                 if (figure.Key == key && figure.Value)
-                    text += numberText(*figure.Value);
+                    text += jsonNumberText(*figure.Value);
         }
         text += "\n";
     }
@@ -116,7 +115,7 @@ std::string summaryCsv(const std::vector<PlanRow>& rows) {
 }
 
 std::string summaryJson(const PlanState& state) {
-    Json rows = Json::array();
+    OrderedJson rows = OrderedJson::array();
     for (const PlanRow& row : state.Rows)
         rows.push_back(rowObject(row));
     return dumped({{"plan", state.PlanName},
@@ -132,7 +131,7 @@ std::string rowJson(const PlanRow& row) {
 }
 
 std::string stateText(const PlanState& state) {
-    Json rows = Json::array();
+    OrderedJson rows = OrderedJson::array();
     for (const PlanRow& row : state.Rows)
         rows.push_back(rowObject(row));
     return dumped({{"version", 1},
@@ -147,7 +146,7 @@ std::string stateText(const PlanState& state) {
 
 std::optional<PlanState> parseState(const std::string& text) {
     try {
-        const Json json = Json::parse(text);
+        const OrderedJson json = OrderedJson::parse(text);
         if (json.at("version").get<int>() != 1)
             return std::nullopt;
         PlanState state;
@@ -156,10 +155,10 @@ std::optional<PlanState> parseState(const std::string& text) {
         state.StartedUtc = json.at("started").get<std::string>();
         state.NextAction = json.at("next_action").get<size_t>();
         state.Finished = json.at("finished").get<bool>();
-        for (const Json& row : json.at("rows"))
+        for (const OrderedJson& row : json.at("rows"))
             state.Rows.push_back(rowOf(row));
         return state;
-    } catch (const Json::exception&) {
+    } catch (const OrderedJson::exception&) {
         return std::nullopt;
     }
 }

@@ -1,21 +1,17 @@
 // Limits against figures and variables.
 #include "plan/Verdict.h"
 
-#include <nlohmann/json.hpp>
+#include "plan/JsonNumber.h"
 
 namespace {
 
-std::string numberText(double value) {
-    return nlohmann::json(value).dump();
-}
-
 // Why the value misses the limit, or empty.
 std::string missed(const PlanLimit& limit, double value, const std::string& unit) {
-    const std::string shown = numberText(value) + (unit.empty() ? "" : " " + unit);
+    const std::string shown = jsonNumberText(value) + (unit.empty() ? "" : " " + unit);
     if (limit.Min && value < *limit.Min)
-        return limit.Key + " " + shown + " is below the minimum " + numberText(*limit.Min);
+        return limit.Key + " " + shown + " is below the minimum " + jsonNumberText(*limit.Min);
     if (limit.Max && value > *limit.Max)
-        return limit.Key + " " + shown + " is above the maximum " + numberText(*limit.Max);
+        return limit.Key + " " + shown + " is above the maximum " + jsonNumberText(*limit.Max);
     return {};
 }
 

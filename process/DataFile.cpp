@@ -19,7 +19,6 @@ CProcessNotice ProcessNotice;
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
 constexpr char kFieldEnd = '\t';
 constexpr size_t kIndexTextSize = 16;
 
@@ -56,7 +55,7 @@ std::FILE* openResultFile(const std::string& fileName, bool fresh, platform::Fil
 }
 
 // Tries of free names before a run's file is given up: far more than any folder holds.
-constexpr int32_t kMaxNameTries = 100000;
+constexpr int32_t kMaxResultNameTries = 100000;
 
 // "record" or "trans", then "_<index>" and "_<stamp>" as the settings ask, then ".dat".
 std::string fileNameFor(int32_t transient, uint32_t dateTimeStamp) {
@@ -105,7 +104,7 @@ std::string nextFileName(int32_t transient, uint32_t dateTimeStamp) {
     if (Settings.AddRecordIdx != 0 && isTaken(name)) {
         const std::string taken = name;
         int32_t tries = 0;
-        while (isTaken(name) && ++tries < kMaxNameTries) {
+        while (isTaken(name) && ++tries < kMaxResultNameTries) {
             raiseRecordIdx();
             name = fileNameFor(transient, dateTimeStamp);
         }
@@ -184,7 +183,7 @@ std::string DataHeaderText(const CQuorinMetDevice& device, int32_t transient) {
         line += item.VarName;
         line += kFieldEnd;
     }
-    line += kLineEnd;
+    line += kResultLineEnd;
     return line;
 }
 
@@ -197,7 +196,7 @@ std::string DataRowText(const CQuorinMetDevice& device, int32_t index, int32_t t
         line += formatWholeValue(item.Format, static_cast<double>(item.History[index]));
         line += kFieldEnd;
     }
-    line += kLineEnd;
+    line += kResultLineEnd;
     return line;
 }
 

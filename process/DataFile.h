@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "records/QuorinMetDevice.h"
 #include "records/RunKind.h"
+
+// Each line of a result file ends so.
+inline constexpr std::string_view kResultLineEnd = "\r\n";
 
 // The selection of a run's result file, the `transient` argument below: 1 for a transient run
 // (the TransData variables), 0 for a C-V run's record file (all variables).

@@ -22,9 +22,8 @@ namespace {
 
 constexpr const char* kJournalInfix = "_journal_";
 constexpr const char* kJournalEnd = ".part";
-constexpr const char* kLineEnd = "\r\n";
 // Journals of the same run kind started in the same second by two copies of the program.
-constexpr int kMaxNameTries = 1000;
+constexpr int kMaxJournalNameTries = 1000;
 // A run holds at most 101 rows of 40 values: far less than this.
 constexpr size_t kMaxJournalBytes = 64u << 20;
 
@@ -83,7 +82,7 @@ bool RunJournal::open(RunKind run, uint32_t dateTimeStamp, const std::string& he
 }
 
 bool RunJournal::create(const std::string& folder, platform::FileFailure& failure) {
-    for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
+    for (int attempt = 1; attempt <= kMaxJournalNameTries; ++attempt) {
         const std::string file =
             folder + Name + (attempt > 1 ? "_" + std::to_string(attempt) : "") + kJournalEnd;
         platform::OutsideFile opened = platform::openOutsideFile(file, platform::FileAccess::Create,
@@ -236,12 +235,12 @@ JournalRecovery recoverJournal(const std::string& journal, uint32_t dateTimeStam
         return recovery;
     }
     // A row cut short by a kill or a power cut is not a row.
-    const size_t end = bytes.rfind(kLineEnd);
+    const size_t end = bytes.rfind(kResultLineEnd);
     if (end == std::string::npos) {
         recovery.Problem = journal + " holds no complete line";
         return recovery;
     }
-    bytes.resize(end + 2);
+    bytes.resize(end + kResultLineEnd.size());
     const int32_t transient = startsWith(name, journalPrefix(1)) ? 1 : 0;
     const std::string file = NextResultFileName(transient, dateTimeStamp);
     if (file.empty()) {
