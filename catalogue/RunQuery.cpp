@@ -75,6 +75,8 @@ const std::vector<std::string>& sortableColumns() {
                                           "outcome", "samples", "heater"};
         for (const FigureColumn& column : kFigureColumns)
             names.emplace_back(column.Column);
+        names.emplace_back("tags");
+        names.emplace_back("notes");
         return names;
     }();
     return columns;

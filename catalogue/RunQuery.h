@@ -29,8 +29,8 @@ struct RunQuery {
 // none with problem saying why (an unknown figure, comparison or number).
 std::optional<FigureCondition> parseFigureCondition(const std::string& text, std::string& problem);
 
-// The columns a listing may be sorted by: id, kind, started, ended, outcome, samples, heater
-// and every figure column.
+// The columns a listing may be sorted by: id, kind, started, ended, outcome, samples, heater,
+// every figure column, tags and notes.
 const std::vector<std::string>& sortableColumns();
 
 // The SQL of the query's conditions ("WHERE ... " or empty) with its values in bind order; the
