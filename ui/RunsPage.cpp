@@ -226,9 +226,10 @@ void RunsPage::setCatalogueFile(const std::string& path) {
 }
 
 void RunsPage::openCatalogue() {
-    if (Asked)
+    if (Opened || (Asked && !Answered))
         return;
     Asked = true;
+    Answered = false;
     Body->setEnabled(false);
     showStatus("Opening the run catalogue...");
     CatalogueAccess.open(CataloguePath,
@@ -236,13 +237,14 @@ void RunsPage::openCatalogue() {
 }
 
 void RunsPage::takeOpening(const RunsCatalogue::Opening& opening) {
+    Answered = true;
     Opened = opening.Open;
     ReadOnly = opening.ReadOnly;
+    ProblemLabel->setVisible(!Opened);
+    Body->setVisible(Opened);
     if (!Opened) {
         // Nothing on the page could work: it says why and offers nothing else.
-        Body->hide();
         ProblemLabel->setText(asSentence(opening.Problem));
-        ProblemLabel->show();
         emit catalogueOpened();
         return;
     }
@@ -334,10 +336,11 @@ void RunsPage::onSessionEvent(const SessionEvent& event) {
 
 void RunsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Opened on first sight, so a window that never shows the page never opens the catalogue;
-    // later, runs another program added meanwhile are shown.
-    if (!Asked)
-        openCatalogue();
-    else if (Opened)
+    // Opened on first sight, so a window that never shows the page never opens the catalogue,
+    // and tried again on each while it cannot be; later, runs another program added meanwhile
+    // are shown.
+    if (Opened)
         Model->refreshWhenChanged(1);
+    else
+        openCatalogue();
 }

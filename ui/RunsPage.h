@@ -35,9 +35,10 @@ public:
     RunsPage(const RunsPage&) = delete;
     RunsPage& operator=(const RunsPage&) = delete;
 
-    // The catalogue's file, opened when the page is first shown (empty: there is none).
+    // The catalogue's file, opened when the page is first shown (empty: there is none), and
+    // tried again each time it is shown while it cannot be opened.
     void setCatalogueFile(const std::string& path);
-    // Opens it now, without waiting for the page to be shown.
+    // Opens it now, without waiting for the page to be shown; nothing while it is open.
     void openCatalogue();
     // The catalogue answered the opening; open() tells whether it can be read.
     bool opened() const { return Opened; }
@@ -121,8 +122,9 @@ private:
 
     RunsCatalogue CatalogueAccess;
     std::string CataloguePath;
-    bool Asked = false;   // the opening was asked for
-    bool Opened = false;  // ... and the catalogue can be read
+    bool Asked = false;     // the opening was asked for
+    bool Answered = false;  // ... and has answered
+    bool Opened = false;    // ... and the catalogue can be read
     bool ReadOnly = false;
     QString Notice;      // what the opening set aside, or that nothing can be stored
     QString ActionNote;  // what the last rescan did

@@ -113,7 +113,12 @@ void RunsTableModel::setQuery(const RunQuery& query) {
 }
 
 void RunsTableModel::refreshWhenChanged(int tries) {
-    if (tries > 0 && !Asking)
+    if (tries <= 0)
+        return;
+    // A query under way may have read the catalogue before the change: look once it is in.
+    if (Asking)
+        QTimer::singleShot(kFollowInterval, this, [this, tries] { refreshWhenChanged(tries); });
+    else
         checkVersion(tries);
 }
 

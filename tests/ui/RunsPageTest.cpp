@@ -2,6 +2,7 @@
 // in the catalogue's order, fetched a page at a time, compared, run again, edited, exported and
 // rescanned; a catalogue that cannot be opened; the runs that end meanwhile.
 #include <sys/stat.h>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -473,6 +474,42 @@ TEST_F(RunsPageTest, ACatalogueThatCannotBeOpenedIsToldAndNothingElseOffered) {
             << page->ProblemLabel->text().toStdString();
         EXPECT_FALSE(page->Body->isVisibleTo(page.get()));
     }
+}
+
+TEST_F(RunsPageTest, EveryControlHasAnAccessibleName) {
+    fill(3);
+    open();
+    int controls = 0;
+    for (QWidget* control : Page->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+            qobject_cast<QLineEdit*>(control) || qobject_cast<QTableView*>(control) ||
+            qobject_cast<QProgressBar*>(control)) {
+            ++controls;
+            // Parts of Qt's own (an edit box's clear button, the table's corner button) are
+            // named by Qt.
+            QWidget* parent = control->parentWidget();
+            if (qobject_cast<QComboBox*>(parent) != nullptr ||
+                qobject_cast<QLineEdit*>(parent) != nullptr ||
+                qobject_cast<QTableView*>(parent) != nullptr)
+                continue;
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->metaObject()->className() << " " << control->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(controls, 16);
+}
+
+TEST_F(RunsPageTest, ACatalogueThatCouldNotBeOpenedIsTriedAgainWhenThePageShows) {
+    ASSERT_EQ(mkdir(Path.c_str(), 0755), 0);
+    Page->setCatalogueFile(Path);
+    Page->show();
+    ASSERT_TRUE(waitFor([this] { return Page->ProblemLabel->isVisibleTo(Page.get()); }));
+    ASSERT_EQ(rmdir(Path.c_str()), 0);
+    Page->hide();
+    Page->show();
+    ASSERT_TRUE(waitFor([this] { return Page->opened() && !Page->Model->asking(); }));
+    EXPECT_FALSE(Page->ProblemLabel->isVisibleTo(Page.get()));
+    EXPECT_TRUE(Page->Body->isVisibleTo(Page.get()));
 }
 
 TEST_F(RunsPageTest, RunsIsTheTabAfterPlotAndOpensRunsInThePlot) {
