@@ -204,6 +204,11 @@ void RunsPage::connectControls() {
     for (QComboBox* box : {KindBox, OutcomeBox})
         connect(box, &QComboBox::activated, this, &RunsPage::applyFilter);
     connect(Model, &RunsTableModel::loaded, this, [this] {
+        // The columns take the width of the first rows once; the operator's widths stay.
+        if (!ColumnsFitted && Model->rowCount() > 0) {
+            ColumnsFitted = true;
+            Table->resizeColumnsToContents();
+        }
         showCount();
         choiceChanged();
     });

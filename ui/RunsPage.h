@@ -126,6 +126,7 @@ private:
     bool Answered = false;  // ... and has answered
     bool Opened = false;    // ... and the catalogue can be read
     bool ReadOnly = false;
+    bool ColumnsFitted = false;
     QString Notice;      // what the opening set aside, or that nothing can be stored
     QString ActionNote;  // what the last rescan did
     QTimer* FilterDelay = nullptr;

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/RunFields.h"
 #include "ui/RunsCatalogue.h"
 
 namespace {
@@ -21,6 +20,7 @@ struct RunsColumn {
     QString Tip;
     std::string Sort;
     std::function<QString(const CatalogueRun&)> Text;
+    bool Number = false;  // right-aligned
 };
 
 // Headings of kFigureColumns, in its order, short enough for the page's width.
@@ -39,11 +39,16 @@ QString timeText(const std::string& iso) {
     return shown;
 }
 
+// A figure to 5 significant digits: the table is for reading, the CSV keeps them all.
+QString figureShown(const std::optional<double>& value) {
+    return value ? QString::number(*value, 'g', 5) : QString();
+}
+
 const std::vector<RunsColumn>& columns() {
     static const std::vector<RunsColumn> table = [] {
         std::vector<RunsColumn> made = {
             {"Id", "The catalogue's number of the run", "id",
-             [](const CatalogueRun& run) { return QString::number(run.Id); }},
+             [](const CatalogueRun& run) { return QString::number(run.Id); }, true},
             {"Kind", "ambient, cv or transient", "kind",
              [](const CatalogueRun& run) { return text(run.Kind); }},
             {"Ended (UTC)", "When the run ended", "ended",
@@ -51,7 +56,7 @@ const std::vector<RunsColumn>& columns() {
             {"Outcome", "How the run ended (empty when only its files told of it)", "outcome",
              [](const CatalogueRun& run) { return text(run.Outcome); }},
             {"Samples", "Rows recorded", "samples",
-             [](const CatalogueRun& run) { return QString::number(run.Samples); }},
+             [](const CatalogueRun& run) { return QString::number(run.Samples); }, true},
             {"Heater", "The heater's identifier", "heater",
              [](const CatalogueRun& run) { return text(run.Context.Heater); }},
             {"Tags", "The run's tags", "tags",
@@ -60,9 +65,9 @@ const std::vector<RunsColumn>& columns() {
              [](const CatalogueRun& run) { return text(run.Notes); }},
         };
         for (size_t i = 0; i < kFigureColumns.size(); ++i)
-            made.push_back(
-                {kFigureHeadings[i], kFigureColumns[i].Column, kFigureColumns[i].Column,
-                 [i](const CatalogueRun& run) { return text(figureText(run.Figures[i])); }});
+            made.push_back({kFigureHeadings[i], kFigureColumns[i].Column, kFigureColumns[i].Column,
+                            [i](const CatalogueRun& run) { return figureShown(run.Figures[i]); },
+                            true});
         return made;
     }();
     return table;
@@ -171,6 +176,8 @@ QVariant RunsTableModel::data(const QModelIndex& index, int role) const {
         return columns()[static_cast<size_t>(index.column())].Text(shown);
     if (role == Qt::ToolTipRole)
         return QString::fromStdString(shown.ResultFile.empty() ? shown.Detail : shown.ResultFile);
+    if (role == Qt::TextAlignmentRole && columns()[static_cast<size_t>(index.column())].Number)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 
