@@ -104,12 +104,8 @@ void RunsPage::compareChosen() {
             CompareDialog = differencesDialog(this, runs[0], runs[1], differences);
             connect(CompareDialog, &QObject::destroyed, this, [this] { CompareDialog = nullptr; });
             CompareDialog->open();
-            emit compared();
         },
-        [this](const std::string& sentence) {
-            showStatus(QString::fromStdString(sentence));
-            emit compared();
-        });
+        [this](const std::string& sentence) { showStatus(QString::fromStdString(sentence)); });
 }
 
 void RunsPage::runAgain() {

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "catalogue/RunQuery.h"
@@ -203,12 +204,23 @@ void RunsPage::connectControls() {
     }
     for (QComboBox* box : {KindBox, OutcomeBox})
         connect(box, &QComboBox::activated, this, &RunsPage::applyFilter);
+    // The runs chosen stay chosen when the table is asked again (a run ended, a rescan).
+    connect(Model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        ChosenIds.clear();
+        for (const CatalogueRun& run : chosenRuns())
+            ChosenIds.push_back(run.Id);
+    });
     connect(Model, &RunsTableModel::loaded, this, [this] {
         // The columns take the width of the first rows once; the operator's widths stay.
         if (!ColumnsFitted && Model->rowCount() > 0) {
             ColumnsFitted = true;
             Table->resizeColumnsToContents();
         }
+        for (int row = 0; row < Model->rowCount(); ++row)
+            if (std::find(ChosenIds.begin(), ChosenIds.end(), Model->run(row).Id) !=
+                ChosenIds.end())
+                Table->selectionModel()->select(
+                    Model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         showCount();
         choiceChanged();
     });
@@ -250,7 +262,6 @@ void RunsPage::takeOpening(const RunsCatalogue::Opening& opening) {
     if (!Opened) {
         // Nothing on the page could work: it says why and offers nothing else.
         ProblemLabel->setText(asSentence(opening.Problem));
-        emit catalogueOpened();
         return;
     }
     Body->setEnabled(true);
@@ -262,7 +273,6 @@ void RunsPage::takeOpening(const RunsCatalogue::Opening& opening) {
     EditRow->setVisible(!ReadOnly);
     RescanButton->setVisible(!ReadOnly);
     applyFilter();
-    emit catalogueOpened();
 }
 
 void RunsPage::applyFilter() {
@@ -330,8 +340,13 @@ void RunsPage::choiceChanged() {
     TagsEdit->setEnabled(one);
     NotesEdit->setEnabled(one);
     SaveEditButton->setEnabled(one);
-    TagsEdit->setText(one ? QString::fromStdString(runs.front().Tags) : QString());
-    NotesEdit->setText(one ? QString::fromStdString(runs.front().Notes) : QString());
+    // Words being typed for the run stay while it stays the one chosen.
+    const int64_t id = one ? runs.front().Id : 0;
+    if (id != EditedId) {
+        EditedId = id;
+        TagsEdit->setText(one ? QString::fromStdString(runs.front().Tags) : QString());
+        NotesEdit->setText(one ? QString::fromStdString(runs.front().Notes) : QString());
+    }
 }
 
 void RunsPage::onSessionEvent(const SessionEvent& event) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,10 +97,7 @@ public:
 signals:
     // The result files of the chosen runs, to overlay on the Plot page.
     void plotRequested(const QStringList& files);
-    // The opening answered (the page shows the catalogue or why there is none).
-    void catalogueOpened();
-    // A comparison, an edit, an export or a rescan is done (or failed, with the status told).
-    void compared();
+    // An edit, an export or a rescan is done (or failed, with the status told).
     void edited();
     void exported();
     void rescanned();
@@ -127,8 +125,10 @@ private:
     bool Opened = false;    // ... and the catalogue can be read
     bool ReadOnly = false;
     bool ColumnsFitted = false;
-    QString Notice;      // what the opening set aside, or that nothing can be stored
-    QString ActionNote;  // what the last rescan did
+    std::vector<int64_t> ChosenIds;  // while the table is asked again
+    int64_t EditedId = 0;            // the run whose tags and notes the edit boxes hold
+    QString Notice;                  // what the opening set aside, or that nothing can be stored
+    QString ActionNote;              // what the last rescan did
     QTimer* FilterDelay = nullptr;
     std::unique_ptr<WorkerThread> Rescanner;
     bool Rescanning = false;

@@ -109,12 +109,16 @@ void RunsTableModel::setQuery(const RunQuery& query) {
             endResetModel();
             emit loaded();
         },
-        [this, generation](const std::string& sentence) {
-            if (generation != Generation)
-                return;
-            Asking = false;
-            emit failed(QString::fromStdString(sentence));
-        });
+        refusal(generation));
+}
+
+std::function<void(const std::string&)> RunsTableModel::refusal(uint64_t generation) {
+    return [this, generation](const std::string& sentence) {
+        if (generation != Generation)
+            return;
+        Asking = false;
+        emit failed(QString::fromStdString(sentence));
+    };
 }
 
 void RunsTableModel::refreshWhenChanged(int tries) {
@@ -221,12 +225,7 @@ void RunsTableModel::fetchMore(const QModelIndex& parent) {
             endInsertRows();
             emit pageFetched();
         },
-        [this, generation](const std::string& sentence) {
-            if (generation != Generation)
-                return;
-            Asking = false;
-            emit failed(QString::fromStdString(sentence));
-        });
+        refusal(generation));
 }
 
 void RunsTableModel::sort(int column, Qt::SortOrder order) {

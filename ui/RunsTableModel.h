@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "catalogue/CatalogueRun.h"
@@ -59,6 +61,8 @@ signals:
 
 private:
     void checkVersion(int tries);
+    // What a refused query or page does: tells the sentence, unless a newer query was asked.
+    std::function<void(const std::string&)> refusal(uint64_t generation);
 
     RunsCatalogue& Source;
     RunQuery Query;

@@ -430,6 +430,21 @@ TEST_F(RunsPageTest, ARunEndedMeanwhileIsShown) {
     EXPECT_EQ(Page->Model->rowCount(), 5);
 }
 
+TEST_F(RunsPageTest, TheChosenRunAndItsWordsBeingTypedStayWhenARunEnds) {
+    fill(4);
+    open();
+    choose({1});
+    const int64_t id = Page->Model->run(1).Id;
+    Page->NotesEdit->setText("half typed");
+    Own->add({madeUpRun(4, folder())});
+    Page->onSessionEvent(RunEnded{});
+    ASSERT_TRUE(waitFor([this] { return Page->Model->total() == 5; }));
+    const std::vector<CatalogueRun> chosen = Page->chosenRuns();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].Id, id);
+    EXPECT_EQ(Page->NotesEdit->text(), "half typed");
+}
+
 // What stands where the catalogue should be, and the reason the page gives.
 struct BrokenCase {
     const char* Name;
