@@ -105,7 +105,7 @@ void RunsPage::compareChosen() {
             connect(CompareDialog, &QObject::destroyed, this, [this] { CompareDialog = nullptr; });
             CompareDialog->open();
         },
-        [this](const std::string& sentence) { showStatus(QString::fromStdString(sentence)); });
+        [this](const std::string& sentence) { showStatus(asSentence(sentence)); });
 }
 
 void RunsPage::runAgain() {
@@ -153,7 +153,7 @@ void RunsPage::saveTagsAndNotes() {
             emit edited();
         },
         [this](const std::string& sentence) {
-            showStatus(QString::fromStdString(sentence));
+            showStatus(asSentence(sentence));
             emit edited();
         });
 }
@@ -183,7 +183,7 @@ void RunsPage::exportCsv() {
             emit exported();
         },
         [this](const std::string& sentence) {
-            showStatus(QString::fromStdString(sentence));
+            showStatus(asSentence(sentence));
             emit exported();
         });
 }

@@ -30,11 +30,11 @@ void RunsCatalogue::open(const std::string& path, std::function<void(const Openi
     });
 }
 
-std::string RunsCatalogue::guarded(const std::function<void()>& what) const {
+std::string RunsCatalogue::guarded(const std::string& path, const std::function<void()>& what) {
     try {
         what();
         return {};
     } catch (const catalogue::SqliteError& error) {
-        return "the run catalogue " + Path + ": " + error.what();
+        return "the run catalogue " + path + ": " + error.what();
     }
 }

@@ -36,12 +36,12 @@ public:
     template <typename Result>
     void ask(std::function<Result(Catalogue&)> work, std::function<void(Result)> done,
              Failed failed) {
-        Worker->run([this, work = std::move(work), done = std::move(done),
+        Worker->run([this, path = Path, work = std::move(work), done = std::move(done),
                      failed = std::move(failed)](const std::atomic<bool>&) {
             std::string problem;
             auto result = std::make_shared<std::optional<Result>>();
             if (Catalogue* catalogue = Open.get())
-                problem = guarded([&] { result->emplace(work(*catalogue)); });
+                problem = guarded(path, [&] { result->emplace(work(*catalogue)); });
             else
                 problem = "the run catalogue is not open";
             if (problem.empty())
@@ -53,7 +53,7 @@ public:
 
 private:
     // Runs what; empty, or the sentence of the catalogue's refusal.
-    std::string guarded(const std::function<void()>& what) const;
+    static std::string guarded(const std::string& path, const std::function<void()>& what);
 
     QObject* Receiver;
     std::string Path;

@@ -344,6 +344,23 @@ TEST_F(RunsPageTest, TagsAndNotesAreStored) {
     EXPECT_EQ(Page->Model->run(1).Tags, "drift reference");
 }
 
+TEST_F(RunsPageTest, ACatalogueLockedByAnotherProgramIsReadAndARefusedSaveIsTold) {
+    fill(3);
+    catalogue::SqliteDatabase other(Path, false);
+    other.execute("BEGIN EXCLUSIVE");
+    open();
+    EXPECT_EQ(Page->Model->total(), 3) << "readers never wait for a writer";
+    choose({0});
+    QSignalSpy edited(Page.get(), &RunsPage::edited);
+    Page->TagsEdit->setText("reference");
+    Page->SaveEditButton->click();
+    ASSERT_TRUE(waitFor([&edited] { return edited.count() > 0; }));
+    EXPECT_TRUE(Page->StatusLabel->text().contains("database is locked"))
+        << Page->StatusLabel->text().toStdString();
+    other.execute("ROLLBACK");
+    EXPECT_EQ(Own->find(Page->Model->run(0).Id)->Tags, "");
+}
+
 TEST_F(RunsPageTest, ExportWritesEveryShownRunAsTheCommandLineDoes) {
     Catalogue& catalogue = fill(RunsTableModel::kPageRows + 30);
     open();
