@@ -28,8 +28,10 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/RunFields.h"
 #include "catalogue/Sqlite.h"
+#include "control/CatalogueFollowing.h"
 #include "model/VariableColumns.h"
 #include "platform/IniFile.h"
+#include "process/RunEvents.h"
 #include "store/DataSetFile.h"
 #include "store/SettingsFile.h"
 #include "ui/PlotPage.h"
@@ -445,6 +447,34 @@ TEST_F(RunsPageTest, ARunEndedMeanwhileIsShown) {
     Own->add({madeUpRun(4, folder())});
     ASSERT_TRUE(waitFor([this] { return Page->Model->total() == 5; }));
     EXPECT_EQ(Page->Model->rowCount(), 5);
+}
+
+// The whole way in the window: the run's end on the session's stream, its row written by the
+// catalogue's follower on its own thread, the page asking again until it is in.
+TEST_F(RunsPageTest, ARunsEndReachesTheWindowsPageThroughTheFollower) {
+    fill(2);
+    QuorinMetVars.Open(Folder.filePath("quorinmet.ini").toStdString(), "quorinmet");
+    const CatalogueFollowing following(testSession(), Path);
+    auto form = std::make_unique<TForm1>(testSession());
+    form->Timer1->stop();
+    RunsPage& page = *form->Runs;
+    page.setCatalogueFile(Path);
+    page.openCatalogue();
+    ASSERT_TRUE(waitFor([&page] { return page.opened() && page.Model->total() == 2; }));
+    announceRunStarted(RunKind::AmbientRes);
+    announceRunEnded(RunKind::AmbientRes, RunEnd::Completed);
+    testSession().publishNews();
+    ASSERT_TRUE(waitFor([&page] { return page.Model->total() == 3; }));
+    // The made-up runs are a C-V run and a transient.
+    const auto ambient = [&page] {
+        for (int row = 0; row < page.Model->rowCount(); ++row)
+            if (page.Model->run(row).Kind == "ambient")
+                return page.Model->run(row);
+        return CatalogueRun{};
+    }();
+    EXPECT_EQ(ambient.Outcome, "completed");
+    form.reset();
+    QuorinMetVars.IniFile.reset();
 }
 
 TEST_F(RunsPageTest, TheChosenRunAndItsWordsBeingTypedStayWhenARunEnds) {
