@@ -233,6 +233,8 @@ void RunsPage::connectControls() {
     connect(CompareButton, &QPushButton::clicked, this, &RunsPage::compareChosen);
     connect(RunAgainButton, &QPushButton::clicked, this, &RunsPage::runAgain);
     connect(SaveEditButton, &QPushButton::clicked, this, &RunsPage::saveTagsAndNotes);
+    for (QLineEdit* edit : {TagsEdit, NotesEdit})
+        connect(edit, &QLineEdit::returnPressed, this, &RunsPage::saveTagsAndNotes);
     connect(ExportButton, &QPushButton::clicked, this, &RunsPage::exportCsv);
     connect(RescanButton, &QPushButton::clicked, this, &RunsPage::rescan);
     connect(CancelButton, &QPushButton::clicked, this, &RunsPage::cancelRescan);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@
 #include "UiFixture.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/RunFields.h"
+#include "catalogue/RunFromFiles.h"
 #include "catalogue/Sqlite.h"
 #include "control/CatalogueFollowing.h"
 #include "model/VariableColumns.h"
@@ -337,7 +339,8 @@ TEST_F(RunsPageTest, TagsAndNotesAreStored) {
     Page->TagsEdit->setText("drift  reference drift");
     Page->NotesEdit->setText("re-measured, see the log");
     QSignalSpy edited(Page.get(), &RunsPage::edited);
-    Page->SaveEditButton->click();
+    // Enter in the notes saves as the button does.
+    QTest::keyClick(Page->NotesEdit, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&edited] { return edited.count() > 0; }));
     const std::optional<CatalogueRun> stored = Own->find(id);
     ASSERT_TRUE(stored);
@@ -574,16 +577,33 @@ TEST_F(RunsPageTest, ACatalogueThatCouldNotBeOpenedIsTriedAgainWhenThePageShows)
     EXPECT_TRUE(Page->Body->isVisibleTo(Page.get()));
 }
 
-TEST_F(RunsPageTest, RunsIsTheTabAfterPlotAndOpensRunsInThePlot) {
+TEST_F(RunsPageTest, RunsIsTheTabAfterPlotAndOpensTheChosenRunsInThePlot) {
+    QTemporaryDir results;
+    writeResultFiles(results.path().toStdString() + "/", 3);
+    CatalogueOpening opening = Catalogue::open(Path);
+    ASSERT_TRUE(opening.Opened);
+    rescanFolder(*opening.Opened, results.path().toStdString(), {});
     QuorinMetVars.Open(Folder.filePath("quorinmet.ini").toStdString(), "quorinmet");
     auto form = std::make_unique<TForm1>(testSession());
     form->Timer1->stop();
     const int plot = form->PageControl1->indexOf(form->TabSheet5);
     EXPECT_EQ(form->PageControl1->indexOf(form->Runs), plot + 1);
     EXPECT_EQ(form->PageControl1->tabText(plot + 1), "Runs");
-    emit form->Runs->plotRequested({Folder.filePath("missing.dat")});
+    RunsPage& page = *form->Runs;
+    page.setCatalogueFile(Path);
+    page.openCatalogue();
+    ASSERT_TRUE(waitFor([&page] { return page.opened() && page.Model->total() == 3; }));
+    page.Table->selectRow(0);
+    page.Table->selectionModel()->select(page.Model->index(2, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    page.PlotButton->click();
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet5);
-    EXPECT_TRUE(waitFor([&form] { return !form->PlotPage1->readingFiles(); }));
+    ASSERT_TRUE(waitFor([&form] { return !form->PlotPage1->readingFiles(); }));
+    ASSERT_EQ(form->PlotPage1->FileList->count(), 2);
+    for (const int row : {0, 1})
+        EXPECT_EQ(form->PlotPage1->FileList->item(row)->data(Qt::UserRole).toString(),
+                  QString::fromStdString(page.Model->run(row * 2).ResultFile));
+    EXPECT_TRUE(Errors.empty());
     form.reset();
     QuorinMetVars.IniFile.reset();
 }
