@@ -214,6 +214,14 @@ ExitCode runRunsCommand(RunsOptions options, const FigureOptions& figures, bool 
             return reportFailure(problem, kExitBadArguments);
         options.Query.Figures.push_back(*condition);
     }
+    for (std::string* bound : {&options.Query.From, &options.Query.To})
+        if (!bound->empty()) {
+            std::string problem;
+            const std::optional<std::string> parsed = parseTimeBound(*bound, problem);
+            if (!parsed)
+                return reportFailure(problem, kExitBadArguments);
+            *bound = *parsed;
+        }
     options.Query.Descending = !options.Ascending;
     const std::string path =
         options.CatalogueFile.empty() ? catalogueFile() : platform::fullPath(options.CatalogueFile);

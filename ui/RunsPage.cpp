@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "catalogue/RunQuery.h"
 #include "control/RunOutcome.h"
@@ -285,8 +286,20 @@ void RunsPage::applyFilter() {
     query.Text = SearchEdit->text().trimmed().toStdString();
     query.Kind = KindBox->currentData().toString().toStdString();
     query.Outcome = OutcomeBox->currentData().toString().toStdString();
-    query.From = FromEdit->text().trimmed().toStdString();
-    query.To = ToEdit->text().trimmed().toStdString();
+    for (const auto& [edit, bound] :
+         {std::pair{FromEdit, &query.From}, std::pair{ToEdit, &query.To}}) {
+        bound->clear();
+        if (edit->text().trimmed().isEmpty())
+            continue;
+        std::string problem;
+        const std::optional<std::string> parsed =
+            parseTimeBound(edit->text().toStdString(), problem);
+        if (!parsed) {
+            showStatus(asSentence(problem));
+            return;
+        }
+        *bound = *parsed;
+    }
     query.Figures.clear();
     for (const QString& part : FigureEdit->text().split(',', Qt::SkipEmptyParts)) {
         if (part.trimmed().isEmpty())

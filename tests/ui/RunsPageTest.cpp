@@ -213,14 +213,29 @@ TEST_F(RunsPageTest, FilterAndSortShowTheCataloguesRowsInItsOrder) {
     }
 }
 
-TEST_F(RunsPageTest, AFigureRangeThatDoesNotParseIsToldAndTheTableStays) {
+TEST_F(RunsPageTest, AFilterThatDoesNotParseIsToldAndTheTableStays) {
     fill(10);
     open();
     const std::vector<int64_t> before = shownIds();
-    Page->FigureEdit->setText("warmth>3");
-    Page->applyFilter();
-    EXPECT_TRUE(Page->StatusLabel->text().contains("\"warmth\" is no figure"));
-    EXPECT_EQ(shownIds(), before);
+    struct Refused {
+        QLineEdit* Edit;
+        const char* Text;
+        const char* Told;  // how the status begins
+    };
+    const Refused cases[] = {
+        {Page->FigureEdit, "warmth>3", "\"warmth\" is no figure"},
+        {Page->FromEdit, "yesterday", "\"yesterday\" is no date or time"},
+        {Page->ToEdit, "2026-13-01", "\"2026-13-01\" is no date or time"},
+    };
+    for (const Refused& c : cases) {
+        c.Edit->setText(c.Text);
+        Page->applyFilter();
+        EXPECT_TRUE(Page->StatusLabel->text().startsWith(c.Told))
+            << Page->StatusLabel->text().toStdString();
+        EXPECT_FALSE(Page->Model->asking());
+        EXPECT_EQ(shownIds(), before);
+        c.Edit->clear();
+    }
 }
 
 TEST_F(RunsPageTest, RowsAreFetchedAPageAtATime) {
