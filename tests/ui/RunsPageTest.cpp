@@ -43,10 +43,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kRunsWaitMs = 10000;
 
 bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, kWaitMs);
+    return QTest::qWaitFor(condition, kRunsWaitMs);
 }
 
 const char* const kKinds[] = {"cv", "transient", "ambient"};
