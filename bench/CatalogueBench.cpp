@@ -1,15 +1,12 @@
 // The run catalogue at a lab's scale: 100,000 runs searched and paged as a table model asks, and
 // a folder of result files read in.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench/LargeCatalogue.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/RunFromFiles.h"
 #include "catalogue/Sqlite.h"
@@ -19,52 +16,12 @@
 
 namespace {
 
-constexpr int kRuns = 100'000;
-const char* const kKinds[] = {"cv", "transient", "ambient"};
-
-// A scratch folder removed at the end of the program.
-struct ScratchFolder {
-    ScratchFolder() {
-        char pattern[] = "/tmp/quorinmet-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        Path = std::string(pattern) + "/";
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path, ignored);
-    }
-    std::string Path;
-};
-
-// A catalogue of kRuns runs over a year, 40 heaters, thermal resistances spread 0.01 to 0.06
-// K/mW and highest temperatures 20 to 420 °C; made once.
+// The large catalogue, opened once.
 Catalogue& largeCatalogue() {
-    static ScratchFolder folder;
     static std::unique_ptr<Catalogue> catalogue = [] {
-        CatalogueOpening opening = Catalogue::open(folder.Path + "runs.sqlite");
+        CatalogueOpening opening = Catalogue::open(largeCataloguePath());
         if (!opening.Opened)
             throw std::runtime_error(opening.Problem);
-        std::vector<CatalogueRun> rows;
-        for (int i = 0; i < kRuns; ++i) {
-            CatalogueRun run;
-            run.Kind = kKinds[i % 3];
-            run.Ended = isoUtc(1767225600 + static_cast<int64_t>(i) * 315);
-            run.Started = run.Ended;
-            run.Outcome = i % 17 == 0 ? "stopped" : "completed";
-            run.Samples = 5 + i % 96;
-            run.ResultFile = "/lab/results/record_" + std::to_string(i) + ".dat";
-            run.Context.Heater = "H-" + std::to_string(i % 40);
-            run.Tags = i % 50 == 0 ? "reference" : "";
-            run.Figures[0] = 0.01 + 0.05 * std::fmod(i * 0.6180339887, 1.0);
-            run.Figures[3] = 20 + 400 * std::fmod(i * 0.4142135623, 1.0);
-            rows.push_back(std::move(run));
-            if (rows.size() == 5000) {
-                opening.Opened->add(rows);
-                rows.clear();
-            }
-        }
-        opening.Opened->add(rows);
         return std::move(opening.Opened);
     }();
     return *catalogue;

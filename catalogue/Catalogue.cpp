@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include "platform/ExecutablePath.h"
 #include "platform/FileLocations.h"
@@ -329,6 +331,27 @@ bool Catalogue::setNotes(int64_t id, const std::string& notes) {
     update.bind(2, id);
     update.step();
     return sqlite3_changes(Database.handle()) > 0;
+}
+
+bool Catalogue::setTags(int64_t id, const std::string& tags) {
+    std::vector<std::string> words;
+    std::string word;
+    std::istringstream text(tags);
+    while (text >> word)
+        if (std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+    std::string joined;
+    for (const std::string& each : words)
+        joined += (joined.empty() ? "" : " ") + each;
+    SqliteStatement update(Database, "UPDATE runs SET tags = ? WHERE id = ?");
+    update.bind(1, joined);
+    update.bind(2, id);
+    update.step();
+    return sqlite3_changes(Database.handle()) > 0;
+}
+
+int64_t Catalogue::dataVersion() {
+    return Database.integer("PRAGMA data_version");
 }
 
 std::string catalogueFile() {

@@ -62,6 +62,12 @@ public:
     bool addTag(int64_t id, const std::string& tag);
     // Replaces the run's notes; false when there is no such run.
     bool setNotes(int64_t id, const std::string& notes);
+    // Replaces the run's tags with the words of the text, each once, separated by one space;
+    // false when there is no such run.
+    bool setTags(int64_t id, const std::string& tags);
+    // A number that changes whenever another connection (another program, another thread)
+    // commits a change: a view asks again only when its rows may have changed.
+    int64_t dataVersion();
 
 private:
     void migrate();

@@ -67,7 +67,8 @@ std::optional<CatalogueRun> runOfResultFile(const std::string& path, const Figur
     return run;
 }
 
-Rescan rescanFolder(Catalogue& catalogue, const std::string& folder, const FigureOptions& options) {
+Rescan rescanFolder(Catalogue& catalogue, const std::string& folder, const FigureOptions& options,
+                    const RescanProgress& keepGoing) {
     Rescan rescan;
     std::vector<std::string> files;
     std::error_code error;
@@ -83,7 +84,12 @@ Rescan rescanFolder(Catalogue& catalogue, const std::string& folder, const Figur
         rescan.Added += catalogue.add(batch, true).size();
         batch.clear();
     };
-    for (const std::string& file : files) {
+    for (size_t done = 0; done < files.size(); ++done) {
+        if (keepGoing && !keepGoing(done, files.size())) {
+            rescan.Stopped = true;
+            break;
+        }
+        const std::string& file = files[done];
         if (knownSet.count(file) != 0) {
             ++rescan.Known;
             continue;

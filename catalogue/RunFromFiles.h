@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,14 @@ struct Rescan {
     size_t Added = 0;                   // rows new to the catalogue
     size_t Known = 0;                   // already catalogued, left as they were
     std::vector<std::string> Problems;  // a sentence per file that is no result file
+    bool Stopped = false;               // keepGoing said no before every file was looked at
 };
+
+// Told before each file of a rescan: how many of how many were looked at; false stops the
+// rescan, which keeps the rows read so far.
+using RescanProgress = std::function<bool(size_t done, size_t total)>;
 
 // Reads every result file of the folder (not its subfolders) not yet in the catalogue into it,
 // in transactions of some hundred rows. Throws SqliteError when the catalogue refuses a write.
-Rescan rescanFolder(Catalogue& catalogue, const std::string& folder, const FigureOptions& options);
+Rescan rescanFolder(Catalogue& catalogue, const std::string& folder, const FigureOptions& options,
+                    const RescanProgress& keepGoing = {});

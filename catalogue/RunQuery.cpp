@@ -2,6 +2,7 @@
 #include "catalogue/RunQuery.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "catalogue/CatalogueRun.h"
@@ -69,12 +70,44 @@ std::optional<FigureCondition> parseFigureCondition(const std::string& text, std
     return FigureCondition{static_cast<size_t>(column - kFigureColumns.begin()), comparison, value};
 }
 
+std::optional<std::string> parseTimeBound(const std::string& text, std::string& problem) {
+    // The shape, digit for digit ('9'), and the largest value of each field.
+    struct Field {
+        size_t At;
+        int Largest;
+    };
+    constexpr Field kFields[] = {{5, 12}, {8, 31}, {11, 24}, {14, 59}, {17, 59}};
+    std::string bound = trimmed(text);
+    if (!bound.empty() && bound.back() == 'Z')
+        bound.pop_back();
+    if (bound.size() > 10 && bound[10] == ' ')
+        bound[10] = 'T';
+    const std::string shape = "9999-99-99T99:99:99";
+    bool fits = bound.size() == 10 || bound.size() == 16 || bound.size() == 19;
+    for (size_t i = 0; fits && i < bound.size(); ++i)
+        fits = shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(bound[i])) != 0
+                               : bound[i] == shape[i];
+    for (const Field& field : kFields)
+        if (fits && field.At < bound.size()) {
+            const int value = std::stoi(bound.substr(field.At, 2));
+            fits = value <= field.Largest && (field.At > 8 || value >= 1);
+        }
+    if (!fits) {
+        problem = "\"" + text + "\" is no date or time: write 2026-12-01 or 2026-12-01 08:00 (UTC)";
+        return std::nullopt;
+    }
+    problem.clear();
+    return bound;
+}
+
 const std::vector<std::string>& sortableColumns() {
     static const std::vector<std::string> columns = [] {
         std::vector<std::string> names = {"id",      "kind",    "started", "ended",
                                           "outcome", "samples", "heater"};
         for (const FigureColumn& column : kFigureColumns)
             names.emplace_back(column.Column);
+        names.emplace_back("tags");
+        names.emplace_back("notes");
         return names;
     }();
     return columns;

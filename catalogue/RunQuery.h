@@ -29,8 +29,14 @@ struct RunQuery {
 // none with problem saying why (an unknown figure, comparison or number).
 std::optional<FigureCondition> parseFigureCondition(const std::string& text, std::string& problem);
 
-// The columns a listing may be sorted by: id, kind, started, ended, outcome, samples, heater
-// and every figure column.
+// The end of a run as a From or To bound: a date ("2026-12-01") or a UTC time to the minute or
+// the second, with "T" or a space between date and time and "Z" or nothing after it
+// ("2026-12-01 08:00", "2026-12-01T08:00:00Z"), as the catalogue compares it ("2026-12-01",
+// "2026-12-01T08:00"); none with problem saying why for any other text.
+std::optional<std::string> parseTimeBound(const std::string& text, std::string& problem);
+
+// The columns a listing may be sorted by: id, kind, started, ended, outcome, samples, heater,
+// every figure column, tags and notes.
 const std::vector<std::string>& sortableColumns();
 
 // The SQL of the query's conditions ("WHERE ... " or empty) with its values in bind order; the

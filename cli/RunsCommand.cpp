@@ -1,72 +1,35 @@
 // The runs subcommands on the run catalogue.
 #include "cli/RunsCommand.h"
 
+#include <algorithm>
+
 #include "catalogue/Catalogue.h"
+#include "catalogue/RunFields.h"
 #include "catalogue/RunFromFiles.h"
 #include "cli/JsonText.h"
 #include "cli/Output.h"
 #include "platform/AtomicFile.h"
-#include "platform/CsvField.h"
 #include "platform/ExecutablePath.h"
 
 namespace {
 
 using catalogue::SqliteError;
 
-// The text columns of a row, named as in the catalogue, in the order every output shows them.
-struct TextColumn {
-    const char* Name;
-    std::string CatalogueRun::*Field;
-};
-const TextColumn kTextColumns[] = {
-    {"kind", &CatalogueRun::Kind},
-    {"started", &CatalogueRun::Started},
-    {"ended", &CatalogueRun::Ended},
-    {"outcome", &CatalogueRun::Outcome},
-    {"detail", &CatalogueRun::Detail},
-    {"result_file", &CatalogueRun::ResultFile},
-    {"snapshot_file", &CatalogueRun::SnapshotFile},
-    {"figures_file", &CatalogueRun::FiguresFile},
-};
-struct ContextColumn {
-    const char* Name;
-    std::string RunContext::*Field;
-};
-const ContextColumn kContextColumns[] = {
-    {"heater", &RunContext::Heater},
-    {"operator", &RunContext::Operator},
-    {"plan", &RunContext::Plan},
-    {"step", &RunContext::Step},
-};
-
-// Every column of a row as name and text (numbers in the C locale, empty for none).
-std::vector<std::pair<std::string, std::string>> fieldsOf(const CatalogueRun& run) {
-    std::vector<std::pair<std::string, std::string>> fields;
-    fields.emplace_back("id", std::to_string(run.Id));
-    for (const TextColumn& column : kTextColumns)
-        fields.emplace_back(column.Name, run.*column.Field);
-    fields.emplace_back("samples", std::to_string(run.Samples));
-    for (const ContextColumn& column : kContextColumns)
-        fields.emplace_back(column.Name, run.Context.*column.Field);
-    fields.emplace_back("tags", run.Tags);
-    fields.emplace_back("notes", run.Notes);
-    for (size_t i = 0; i < kFigureColumns.size(); ++i)
-        fields.emplace_back(kFigureColumns[i].Column,
-                            run.Figures[i] ? jsonNumber(*run.Figures[i]) : std::string());
-    return fields;
+// A column that JSON writes as a number (null when empty) rather than as a string.
+bool numberColumn(const std::string& name) {
+    if (name == "id" || name == "samples")
+        return true;
+    return std::any_of(kFigureColumns.begin(), kFigureColumns.end(),
+                       [&name](const FigureColumn& column) { return name == column.Column; });
 }
 
 std::string runJson(const CatalogueRun& run) {
-    std::string json = "{\"id\": " + std::to_string(run.Id);
-    for (const TextColumn& column : kTextColumns)
-        json += std::string(", \"") + column.Name + "\": " + jsonString(run.*column.Field);
-    json += ", \"samples\": " + std::to_string(run.Samples);
-    for (const ContextColumn& column : kContextColumns)
-        json += std::string(", \"") + column.Name + "\": " + jsonString(run.Context.*column.Field);
-    json += ", \"tags\": " + jsonString(run.Tags) + ", \"notes\": " + jsonString(run.Notes);
-    for (size_t i = 0; i < kFigureColumns.size(); ++i)
-        json += std::string(", \"") + kFigureColumns[i].Column +
-                "\": " + (run.Figures[i] ? jsonNumber(*run.Figures[i]) : std::string("null"));
+    std::string json;
+    for (const auto& [name, value] : runFields(run))
+        json += (json.empty() ? "{\"" : ", \"") + name + "\": " +
+                (!numberColumn(name) ? jsonString(value)
+                 : value.empty()     ? "null"
+                                     : value);
     return json + "}";
 }
 
@@ -83,26 +46,10 @@ std::string runLine(const CatalogueRun& run) {
         line += "  [" + run.Tags + "]";
     for (size_t i = 0; i < kFigureColumns.size(); ++i)
         if (run.Figures[i])
-            line +=
-                std::string("  ") + kFigureColumns[i].Column + "=" + jsonNumber(*run.Figures[i]);
+            line += std::string("  ") + kFigureColumns[i].Column + "=" + figureText(run.Figures[i]);
     if (!run.ResultFile.empty())
         line += "  " + run.ResultFile;
     return line;
-}
-
-std::string csvText(const std::vector<CatalogueRun>& runs) {
-    std::string csv;
-    const CatalogueRun none;
-    for (const auto& [name, value] : fieldsOf(none))
-        csv += (csv.empty() ? "" : ",") + name;
-    csv += "\r\n";
-    for (const CatalogueRun& run : runs) {
-        std::string line;
-        for (const auto& [name, value] : fieldsOf(run))
-            line += (line.empty() ? "" : ",") + csvField(value);
-        csv += line + "\r\n";
-    }
-    return csv;
 }
 
 ExitCode printDone(bool json, const std::string& object) {
@@ -134,7 +81,7 @@ ExitCode showRun(Catalogue& catalogue, int64_t id, bool json) {
             kExitBadArguments);
     if (json)
         return printDone(json, "\"run\": " + runJson(*run));
-    for (const auto& [name, value] : fieldsOf(*run))
+    for (const auto& [name, value] : runFields(*run))
         printLine(name + ": " + value);
     return kExitDone;
 }
@@ -143,7 +90,7 @@ ExitCode exportRuns(Catalogue& catalogue, const RunsOptions& options, bool json)
     const std::vector<CatalogueRun> runs =
         catalogue.page(options.Query, options.Offset,
                        options.Limit > 0 ? options.Limit : catalogue.count(options.Query));
-    const std::string csv = csvText(runs);
+    const std::string csv = runsCsv(runs);
     if (options.Argument == "-") {
         printLine(csv.substr(0, csv.size() - 1));
         return kExitDone;
@@ -267,6 +214,14 @@ ExitCode runRunsCommand(RunsOptions options, const FigureOptions& figures, bool 
             return reportFailure(problem, kExitBadArguments);
         options.Query.Figures.push_back(*condition);
     }
+    for (std::string* bound : {&options.Query.From, &options.Query.To})
+        if (!bound->empty()) {
+            std::string problem;
+            const std::optional<std::string> parsed = parseTimeBound(*bound, problem);
+            if (!parsed)
+                return reportFailure(problem, kExitBadArguments);
+            *bound = *parsed;
+        }
     options.Query.Descending = !options.Ascending;
     const std::string path =
         options.CatalogueFile.empty() ? catalogueFile() : platform::fullPath(options.CatalogueFile);

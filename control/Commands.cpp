@@ -141,6 +141,11 @@ void CQuorinMetCommands::LoadDataSet(const std::string& fileName) {
     callSlot(Controller.Window.ShowSettings);
 }
 
+void CQuorinMetCommands::LoadRunSettings(const std::string& snapshotFile) {
+    LoadDataSetFile(QuorinMetDevice, snapshotFile);
+    callSlot(Controller.Window.ShowSettings);
+}
+
 void CQuorinMetCommands::SaveDataSet() {
     if (reportingErrors([] { SaveDataSetFile(QuorinMetDevice, Settings.DataSetFile); }))
         callSlot(Controller.Window.ShowSettings);

@@ -57,6 +57,9 @@ public:
     void SaveDataSet();
     // Save As: the table into the file, which becomes the data set file.
     void SaveDataSetAs(const std::string& fileName);
+    // Run again with a run's settings: the table from the run's snapshot file, the data set
+    // file name kept, so that a Save never writes into the run's record.
+    void LoadRunSettings(const std::string& snapshotFile);
     // Default: the default table, the data set file name kept.
     void DefaultTable();
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/QuorinMetDataItem.h"
 #include "platform/IniFile.h"
@@ -26,3 +27,15 @@ std::optional<double> dataSetValue(const std::string& path, const std::string& n
 // Writes every listed variable into the file, keeping what else it holds; throws
 // platform::WriteError with the full path when the system refuses, the old file then unchanged.
 void SaveDataSetFile(const CQuorinMetDevice& device, const std::string& fileName);
+
+// A stored column of a variable whose text differs between two data set files.
+struct DataSetDifference {
+    std::string Variable;  // the section's name, as the first file (else the second) spells it
+    std::string Column;    // the key, one of the stored columns ("Value", "ValueMax", ...)
+    std::string First;     // the text in each file; empty where the file lacks it
+    std::string Second;
+};
+// What differs between the data set files at the two paths (a run's snapshot and another's),
+// variable by variable in the order of the first file, then those only the second holds.
+std::vector<DataSetDifference> dataSetDifferences(const std::string& first,
+                                                  const std::string& second);

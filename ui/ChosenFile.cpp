@@ -7,10 +7,14 @@
 #include "ui/ErrorBox.h"
 
 bool saveChosenFile(const QString& path, std::string_view bytes) {
-    const std::string name = QFile::encodeName(path).toStdString();
-    const platform::FileFailure failure = platform::writeWholeFile(name, bytes);
-    if (!failure.failed())
+    const std::string problem = writeChosenFile(QFile::encodeName(path).toStdString(), bytes);
+    if (problem.empty())
         return true;
-    showErrorBox(QFile::decodeName(platform::writeFailureMessage(name, failure).c_str()));
+    showErrorBox(QFile::decodeName(problem.c_str()));
     return false;
+}
+
+std::string writeChosenFile(const std::string& name, std::string_view bytes) {
+    const platform::FileFailure failure = platform::writeWholeFile(name, bytes);
+    return failure.failed() ? platform::writeFailureMessage(name, failure) : std::string();
 }

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "catalogue/Catalogue.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
 #include "model/VariableTable.h"
@@ -16,6 +17,7 @@
 #include "ui/PageControls.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
+#include "ui/RunsPage.h"
 #include "ui/UnitQuorinMetMain.h"
 #include "ui/UnitQuorinMetVarFrame.h"
 
@@ -82,6 +84,13 @@ void TForm1::createPages() {
     plot->setContentsMargins(0, 0, 0, 0);
     PlotPage1 = new PlotPage(TabSheet5);
     plot->addWidget(PlotPage1);
+    Runs = addPage<RunsPage>(PageControl1, "TabSheet6", "Runs");
+    Runs->setCatalogueFile(catalogueFile());
+    connect(Runs, &RunsPage::plotRequested, this, [this](const QStringList& files) {
+        PlotPage1->openFiles(files);
+        if (!PlotPage1->inOwnWindow())
+            PageControl1->setCurrentWidget(TabSheet5);
+    });
     PageControl1->setCurrentWidget(Config);
 }
 

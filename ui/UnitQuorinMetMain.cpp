@@ -22,6 +22,7 @@
 #include "ui/LinkStatusBar.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
+#include "ui/RunsPage.h"
 #include "ui/TickTrace.h"
 #include "ui/TrafficMonitor.h"
 #include "ui/UnitQuorinMetVarFrame.h"
@@ -108,6 +109,7 @@ TForm1::~TForm1() {
 
 void TForm1::takeNews(const SessionEvent& event) {
     PlotPage1->onSessionEvent(event);
+    Runs->onSessionEvent(event);
     if (const auto* link = std::get_if<LinkChanged>(&event)) {
         StatusBar->showLink(*link);
         Config->showLinkDown(link->Reason);

@@ -1,5 +1,5 @@
 // The main window: the group selector with the ten variable panels beside the Config, DataSet,
-// Process and About pages; its 20 ms timer drives the controller.
+// Process, About, Plot and Runs pages; its 20 ms timer drives the controller.
 #pragma once
 
 #include <QWidget>
@@ -16,6 +16,7 @@ class DataSetPage;
 class LinkStatusBar;
 class PlotPage;
 class ProcessPage;
+class RunsPage;
 class QComboBox;
 class QFrame;
 class QTabWidget;
@@ -49,6 +50,8 @@ public:
     // Plot page, after the four so that their stored page index keeps its meaning.
     QWidget* TabSheet5 = nullptr;
     PlotPage* PlotPage1 = nullptr;
+    // The run catalogue's page, after the Plot page.
+    RunsPage* Runs = nullptr;  // TabSheet6
     QTimer* Timer1 = nullptr;
     LinkStatusBar* StatusBar = nullptr;
     // The traffic monitor window, made when first opened.

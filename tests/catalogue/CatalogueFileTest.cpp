@@ -242,4 +242,28 @@ TEST(CatalogueRescan, TakesAFiguresFileOnlyWhereItIsOursAndReadsAnyShapeWithoutF
     }
 }
 
+TEST(CatalogueRescan, StoppedKeepsTheRowsReadSoFarAndTheNextAddsTheRest) {
+    TempFolder folder;
+    for (int i = 0; i < 5; ++i)
+        writeBytes(folder.file("record_000" + std::to_string(i) + ".dat"), recordFile());
+    CatalogueOpening opening = Catalogue::open(folder.file("runs.sqlite"));
+    ASSERT_TRUE(opening.Opened);
+    std::vector<std::pair<size_t, size_t>> told;
+    const Rescan stopped =
+        rescanFolder(*opening.Opened, folder.Path, {}, [&told](size_t done, size_t total) {
+            told.emplace_back(done, total);
+            return done < 3;
+        });
+    EXPECT_TRUE(stopped.Stopped);
+    EXPECT_EQ(stopped.Added, 3u);
+    EXPECT_EQ(opening.Opened->count({}), 3);
+    const std::vector<std::pair<size_t, size_t>> expected = {{0, 5}, {1, 5}, {2, 5}, {3, 5}};
+    EXPECT_EQ(told, expected);
+
+    const Rescan rest = rescanFolder(*opening.Opened, folder.Path, {});
+    EXPECT_FALSE(rest.Stopped);
+    EXPECT_EQ(rest.Added, 2u);
+    EXPECT_EQ(rest.Known, 3u);
+}
+
 }  // namespace

@@ -116,6 +116,25 @@ TEST_F(CatalogueRows, TagsAreWordsAddedOnceAndAnUnknownRunIsSaid) {
     EXPECT_FALSE(Runs->setNotes(id + 1, "x"));
 }
 
+TEST_F(CatalogueRows, TagsSetAsATextAreItsWordsOnce) {
+    const int64_t id = Runs->add({catalogueRow("cv", "2026-12-01T08:00:00Z", "/r/a.dat", 0.04)})[0];
+    EXPECT_TRUE(Runs->setTags(id, "  drift reference\tdrift "));
+    EXPECT_EQ(Runs->find(id)->Tags, "drift reference");
+    EXPECT_TRUE(Runs->setTags(id, ""));
+    EXPECT_EQ(Runs->find(id)->Tags, "");
+    EXPECT_FALSE(Runs->setTags(id + 1, "x"));
+}
+
+TEST_F(CatalogueRows, TheDataVersionMovesWithAnotherConnectionsCommitOnly) {
+    const int64_t before = Runs->dataVersion();
+    Runs->add({catalogueRow("cv", "2026-12-01T08:00:00Z", "/r/a.dat", 0.04)});
+    EXPECT_EQ(Runs->dataVersion(), before) << "its own write";
+    CatalogueOpening other = Catalogue::open(Folder.file("runs.sqlite"));
+    ASSERT_TRUE(other.Opened);
+    other.Opened->add({catalogueRow("cv", "2026-12-01T09:00:00Z", "/r/b.dat", 0.04)});
+    EXPECT_NE(Runs->dataVersion(), before);
+}
+
 struct FilterCase {
     const char* Name;
     RunQuery Query;

@@ -2,6 +2,8 @@
 // the fixed lists, values only as bound parameters.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "catalogue/CatalogueRun.h"
 #include "catalogue/RunQuery.h"
 
@@ -42,6 +44,36 @@ TEST(FigureCondition, ReadsAFigureAComparisonAndANumberOrSaysWhyNot) {
         EXPECT_STREQ(kFigureColumns[condition->Figure].Column, c.Column) << c.Text;
         EXPECT_EQ(condition->Comparison, c.Comparison) << c.Text;
         EXPECT_DOUBLE_EQ(condition->Value, c.Value) << c.Text;
+    }
+}
+
+TEST(TimeBound, ReadsADateOrATimeAsTheCatalogueComparesItOrSaysWhyNot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2026-12-01", "2026-12-01"},
+        {" 2026-12-01 ", "2026-12-01"},
+        {"2026-12-01 08:30", "2026-12-01T08:30"},
+        {"2026-12-01T08:30:15Z", "2026-12-01T08:30:15"},
+        {"2026-12-01 24:00:00", "2026-12-01T24:00:00"},
+        {"2026-12-01 08:30:15", "2026-12-01T08:30:15"},  // as the Runs page shows an end
+        {"yesterday", nullptr},
+        {"2026-13-01", nullptr},
+        {"2026-12-00", nullptr},
+        {"2026-12-1", nullptr},
+        {"2026-12-01 8:30", nullptr},
+        {"2026-12-01T08:60", nullptr},
+        {"2026-12-01T08", nullptr},
+        {"2026/12/01", nullptr},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string problem;
+        const std::optional<std::string> bound = parseTimeBound(text, problem);
+        if (expected == nullptr) {
+            EXPECT_FALSE(bound) << text;
+            EXPECT_NE(problem.find("is no date or time"), std::string::npos) << text;
+            continue;
+        }
+        ASSERT_TRUE(bound) << text << ": " << problem;
+        EXPECT_EQ(*bound, expected) << text;
     }
 }
 

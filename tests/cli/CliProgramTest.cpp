@@ -1395,7 +1395,8 @@ TEST_F(CliProgram, RunsRefusesWhatItCannotDoWithItsCode) {
     const Refusal refusals[] = {
         {{"runs", "list", "--where", "thermal_resistance>0.03 OR 1=1"}, 2, "is no number"},
         {{"runs", "list", "--where", "heater>1"}, 2, "is no figure"},
-        {{"runs", "list", "--sort", "notes"}, 2, "notes"},
+        {{"runs", "list", "--sort", "detail"}, 2, "detail"},
+        {{"runs", "list", "--from", "yesterday"}, 2, "is no date or time"},
         {{"runs", "show", "7"}, 2, "no run 7"},
         {{"runs", "tag", "1", "two words"}, 2, "one word"},
         {{"runs", "--catalogue", Folder.file("folder.sqlite"), "list"}, 6, "is a folder"},

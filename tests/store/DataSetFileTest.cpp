@@ -329,4 +329,32 @@ TEST_F(DataSetFileTest, HostileFormatIsStoredButNeverHandedToPrintf) {
     EXPECT_EQ(Variables.ISet.Value, 2.5f);
 }
 
+// Two runs' snapshots: each differing column of each variable is listed once, a variable only
+// one file holds with its columns against empty texts, and equal files list nothing.
+TEST_F(DataSetFileTest, DifferencesListEachDifferingColumnOnce) {
+    SaveDataSetFile(device, folder.file("a.dsf"));
+    SaveDataSetFile(device, folder.file("b.dsf"));
+    EXPECT_TRUE(dataSetDifferences(folder.file("a.dsf"), folder.file("b.dsf")).empty());
+
+    const std::string first = device.Items[0]->VarName;
+    const std::string second = device.Items[2]->VarName;
+    platform::IniFile changed(folder.file("b.dsf"));
+    changed.WriteString(second, ColumnNames[kColValue], "7.5");
+    changed.WriteString(first, ColumnNames[kColHint], "another hint");
+    changed.WriteString("Extra", ColumnNames[kColValue], "1");
+    changed.Flush();
+    const std::vector<DataSetDifference> differences =
+        dataSetDifferences(folder.file("a.dsf"), folder.file("b.dsf"));
+    ASSERT_EQ(differences.size(), 3u);
+    EXPECT_EQ(differences[0].Variable, first);
+    EXPECT_EQ(differences[0].Column, ColumnNames[kColHint]);
+    EXPECT_EQ(differences[0].Second, "another hint");
+    EXPECT_EQ(differences[1].Variable, second);
+    EXPECT_EQ(differences[1].Column, ColumnNames[kColValue]);
+    EXPECT_EQ(differences[1].First, device.Items[2]->ColumnText(kColValue));
+    EXPECT_EQ(differences[1].Second, "7.5");
+    EXPECT_EQ(differences[2].Variable, "Extra");
+    EXPECT_EQ(differences[2].First, "");
+}
+
 }  // namespace
