@@ -14,6 +14,7 @@
 #include "ui/Fonts.h"
 #include "ui/LinkStatusBar.h"
 #include "ui/PageControls.h"
+#include "ui/PlanPage.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
 #include "ui/UnitQuorinMetMain.h"
@@ -82,6 +83,9 @@ void TForm1::createPages() {
     plot->setContentsMargins(0, 0, 0, 0);
     PlotPage1 = new PlotPage(TabSheet5);
     plot->addWidget(PlotPage1);
+    PlanPage1 = new PlanPage(Core, PageControl1);
+    PlanPage1->setObjectName("TabSheet6");
+    PageControl1->addTab(PlanPage1, "Plan");
     PageControl1->setCurrentWidget(Config);
 }
 

@@ -14,6 +14,7 @@ class CQuorinMetDataItem;
 class ConfigPage;
 class DataSetPage;
 class LinkStatusBar;
+class PlanPage;
 class PlotPage;
 class ProcessPage;
 class QComboBox;
@@ -49,6 +50,8 @@ public:
     // Plot page, after the four so that their stored page index keeps its meaning.
     QWidget* TabSheet5 = nullptr;
     PlotPage* PlotPage1 = nullptr;
+    // Plan page (TabSheet6), after the Plot page.
+    PlanPage* PlanPage1 = nullptr;
     QTimer* Timer1 = nullptr;
     LinkStatusBar* StatusBar = nullptr;
     // The traffic monitor window, made when first opened.

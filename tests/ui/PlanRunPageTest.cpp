@@ -1,0 +1,111 @@
+// The Plan page running plans on the session's runner against the simulated instrument, on the
+// fake clock: a short plan to its end with its verdicts and report, an abort that leaves the
+// heater safe, and a plan that cannot start saying why.
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "tests/integration/LinkedController.h"
+#include "tests/ui/PlanTable.h"
+
+namespace {
+
+class PlanRunPage : public LinkedController {
+protected:
+    void SetUp() override {
+        LinkedController::SetUp();
+        Settings.AddRecordDateTime = 0;
+        Page = std::make_unique<PlanPage>(testSession());
+        News = testSession().subscribe(
+            [this](const SessionEvent& event) { Page->onSessionEvent(event); });
+        QObject::connect(Page.get(), &PlanPage::planEnded, [this] { ++Ended; });
+        Page->NameEdit->setText("bench");
+        Page->HeaterEdit->setText("H-7");
+        Page->resize(520, 600);
+        Page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Page.get()));
+        runFor(1000);  // start-up writes done, polling under way
+    }
+
+    void TearDown() override {
+        testSession().unsubscribe(News);
+        Page.reset();
+        LinkedController::TearDown();
+    }
+
+    std::unique_ptr<PlanPage> Page;
+    int News = 0;
+    int Ended = 0;
+};
+
+TEST_F(PlanRunPage, AShortPlanRunsToItsEndWithVerdictsAndReport) {
+    typeRows(*Page, {
+                        {"set", false, "Settling=0.3 s", ""},
+                        {"ambient", false, "", "RAmb 90..110"},
+                        {"cv", false, "ISetMax=7.5 mA", "ThermalResistance 1.."},
+                    });
+    ASSERT_EQ(Page->problem(), "");
+    Page->StartButton->click();
+    EXPECT_TRUE(runUntil([this] { return !Page->StartButton->isEnabled(); }, 100));
+    EXPECT_TRUE(Page->AbortButton->isEnabled());
+    EXPECT_FALSE(Page->AddButton->isEnabled()) << "the plan is not edited while it runs";
+    ASSERT_TRUE(runUntil([this] { return Ended > 0; }, 60000))
+        << Page->StatusLabel->text().toStdString();
+
+    EXPECT_EQ(resultOf(*Page, 0), "done");
+    EXPECT_EQ(resultOf(*Page, 1), "pass");
+    EXPECT_TRUE(resultOf(*Page, 2).startsWith("fail: ")) << "a thermal resistance of 1 K/mW is "
+                                                            "not reached";
+    EXPECT_TRUE(resultOf(*Page, 2).contains("ThermalResistance"));
+    EXPECT_EQ(Page->PlanProgress->value(), Page->PlanProgress->maximum());
+    EXPECT_TRUE(Page->StatusLabel->text().startsWith("Plan failed: some steps failed."))
+        << Page->StatusLabel->text().toStdString();
+    EXPECT_TRUE(Page->StartButton->isEnabled());
+    EXPECT_TRUE(Page->AddButton->isEnabled());
+
+    QFile report(Page->lastFolder() + "/report.pdf");
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << report.fileName().toStdString();
+    const QByteArray bytes = report.readAll();
+    EXPECT_GT(bytes.size(), 1000);
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+}
+
+TEST_F(PlanRunPage, AbortMidRunEndsWithTheHeaterSafe) {
+    typeRows(*Page, {
+                        {"set", false, "Settling=0.5 s", ""},
+                        {"cv", false, "ISetMax=30 mA", ""},
+                        {"ambient", false, "", ""},
+                    });
+    Page->StartButton->click();
+    ASSERT_TRUE(runUntil([] { return Variables.ISense.Value > 6.0f; }, 20000));
+    EXPECT_EQ(Page->Steps->item(1, static_cast<int>(PlanColumn::Values))->background().color(),
+              QColor(255, 236, 153))
+        << "the step going is highlighted";
+    const int zerosBefore = count("ISet=0");
+    Page->AbortButton->click();
+    ASSERT_TRUE(runUntil([this] { return Ended > 0; }, 5000));
+    // The safe stop goes on after the plan's end until the instrument has the safe current.
+    EXPECT_TRUE(runUntil([&] { return count("ISet=0") > zerosBefore; }, 1000))
+        << "the safe stop takes the current down on the wire";
+    EXPECT_TRUE(Page->StatusLabel->text().startsWith("Plan aborted"))
+        << Page->StatusLabel->text().toStdString();
+    EXPECT_TRUE(resultOf(*Page, 1).startsWith("fail")) << "the C-V run was stopped";
+    EXPECT_EQ(resultOf(*Page, 2), "") << "the ambient step never started";
+    EXPECT_TRUE(QFile::exists(Page->lastFolder() + "/report.pdf"));
+}
+
+TEST_F(PlanRunPage, APlanThatCannotStartSaysWhyInOneSentence) {
+    typeRows(*Page, {{"ambient", false, "", ""}});
+    Sim.Faults.Silent = true;
+    runFor(1500);
+    EXPECT_FALSE(Page->startPlan());
+    EXPECT_EQ(Page->StatusLabel->text(),
+              "The instrument does not answer: the plan is not started.");
+    EXPECT_TRUE(Page->StartButton->isEnabled());
+    EXPECT_FALSE(Page->AbortButton->isEnabled());
+}
+
+}  // namespace
