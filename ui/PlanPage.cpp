@@ -22,6 +22,7 @@
 #include "plan/PlanWriter.h"
 #include "ui/ChosenFile.h"
 #include "ui/PageControls.h"
+#include "ui/WorkerThread.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ const char* const kPlanFilter = "Test plans (*.json);;All files (*)";
 // The name the reader gives the plan in its reasons: "the plan, step 3, field ...".
 const char* const kPlanName = "the plan";
 const QColor kProblemColour(255, 205, 205);
+// The report of a long plan takes a while to lay out: below the window's thread.
+constexpr int kReportNiceness = 10;
 
 const CQuorinMetDataItem* tableVariable(const std::string& name) {
     return FindVariable(name);
@@ -79,9 +82,12 @@ PlanPage::PlanPage(Session& session, QWidget* parent)
                 [answer](int result) { answer(result == QMessageBox::Yes); });
         box->open();
     };
+    ReportWriter = std::make_unique<WorkerThread>(kReportNiceness);
     check();
     updateRunButtons();
 }
+
+PlanPage::~PlanPage() = default;
 
 void PlanPage::buildFields() {
     auto* fields = new QGridLayout;

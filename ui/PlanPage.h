@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class Session;
+class WorkerThread;
 
 // A reason as a sentence of its own: its first letter a capital.
 QString sentence(const QString& text);
@@ -34,6 +36,8 @@ class PlanPage : public QWidget {
 
 public:
     explicit PlanPage(Session& session, QWidget* parent = nullptr);
+    // Waits for a report being written.
+    ~PlanPage() override;
 
     // The session's news: the plan's start, each action's start and end, pause, resume and
     // end (which writes report.pdf into the plan's folder); each cycle's end for the time left.
@@ -100,7 +104,8 @@ public:
     QString lastFolder() const { return EndedFolder; }
 
 signals:
-    // The plan ended and its report is written (or why not is shown).
+    // The plan ended and its report is written (or why not is shown); the report is written on
+    // a thread of its own, so this comes from the event loop after the plan's end.
     void planEnded();
 
 private:
@@ -121,6 +126,7 @@ private:
     void prepareRun(const Plan& plan, const std::vector<PlanRow>& doneBefore);
     void showStart(const PlanChanged& news);
     void showEnd(const PlanChanged& news);
+    void reportWritten(const QString& status, const QString& summary, const QString& body);
     void tryPendingResume(uint32_t tickMs);
     void resumeFound(const UnfinishedPlan& found, const Plan& plan);
     void updateRunButtons();
@@ -152,4 +158,6 @@ private:
         std::optional<uint32_t> FirstTryMs;
     };
     std::optional<PendingResume> Pending;
+    // Last, so that it ends first: lays out and prints the report away from the cycle.
+    std::unique_ptr<WorkerThread> ReportWriter;
 };

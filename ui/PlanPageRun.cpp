@@ -19,6 +19,7 @@
 #include "ui/DesktopNotice.h"
 #include "ui/PlanPage.h"
 #include "ui/PlanReport.h"
+#include "ui/WorkerThread.h"
 
 namespace {
 
@@ -209,15 +210,23 @@ void PlanPage::showEnd(const PlanChanged& news) {
     report.Rows = Done;
     report.Verdict = verdict;
     report.Reason = local(news.Reason);
-    const QString reportPath = EndedFolder + "/report.pdf";
-    if (const QString failure = writePlanReport(reportPath, report); !failure.isEmpty())
-        status += " " + failure + ".";
-    else
-        status += " Report: " + reportPath;
+    const QString path = EndedFolder + "/report.pdf";
+    StatusLabel->setText(status + " Writing the report...");
+    const QString summary = "Plan " + report.Plan + " " + verdict;
+    const QString body = news.Reason.empty() ? path : local(news.Reason);
+    ReportWriter->run([this, report, path, status, summary, body](const std::atomic<bool>&) {
+        const QString failure = writePlanReport(path, report);
+        const QString told = failure.isEmpty() ? " Report: " + path : " " + failure + ".";
+        deliverTo(this, [this, shown = status + told, summary, body] {
+            reportWritten(shown, summary, body);
+        });
+    });
+}
+
+void PlanPage::reportWritten(const QString& status, const QString& summary, const QString& body) {
     StatusLabel->setText(status);
     if (!window()->isActiveWindow())
-        notifyDesktop("Plan " + report.Plan + " " + verdict,
-                      news.Reason.empty() ? reportPath : local(news.Reason));
+        notifyDesktop(summary, body);
     emit planEnded();
 }
 

@@ -1,11 +1,12 @@
 // The Plan page running plans on the session's runner against the simulated instrument, on the
 // fake clock: a short plan to its end with its verdicts and report, an abort that leaves the
-// heater safe, and a plan that cannot start saying why.
+// heater safe, a plan that cannot start saying why, and an unfinished plan offered at start.
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "tests/integration/LinkedController.h"
@@ -36,6 +37,14 @@ protected:
         LinkedController::TearDown();
     }
 
+    // Until the plan has ended on the fake clock, then until its report is written: on a thread
+    // of its own, told through the event loop.
+    bool runToReport(const PlanPage& page, const int& reported, uint32_t limitMs) {
+        if (!runUntil([&page] { return page.StartButton->isEnabled(); }, limitMs))
+            return false;
+        return QTest::qWaitFor([&reported] { return reported > 0; }, 10000);
+    }
+
     std::unique_ptr<PlanPage> Page;
     int News = 0;
     int Ended = 0;
@@ -52,8 +61,7 @@ TEST_F(PlanRunPage, AShortPlanRunsToItsEndWithVerdictsAndReport) {
     EXPECT_TRUE(runUntil([this] { return !Page->StartButton->isEnabled(); }, 100));
     EXPECT_TRUE(Page->AbortButton->isEnabled());
     EXPECT_FALSE(Page->AddButton->isEnabled()) << "the plan is not edited while it runs";
-    ASSERT_TRUE(runUntil([this] { return Ended > 0; }, 60000))
-        << Page->StatusLabel->text().toStdString();
+    ASSERT_TRUE(runToReport(*Page, Ended, 60000)) << Page->StatusLabel->text().toStdString();
 
     EXPECT_EQ(resultOf(*Page, 0), "done");
     EXPECT_EQ(resultOf(*Page, 1), "pass");
@@ -86,7 +94,7 @@ TEST_F(PlanRunPage, AbortMidRunEndsWithTheHeaterSafe) {
         << "the step going is highlighted";
     const int zerosBefore = count("ISet=0");
     Page->AbortButton->click();
-    ASSERT_TRUE(runUntil([this] { return Ended > 0; }, 5000));
+    ASSERT_TRUE(runToReport(*Page, Ended, 5000));
     // The safe stop goes on after the plan's end until the instrument has the safe current.
     EXPECT_TRUE(runUntil([&] { return count("ISet=0") > zerosBefore; }, 1000))
         << "the safe stop takes the current down on the wire";
@@ -106,6 +114,57 @@ TEST_F(PlanRunPage, APlanThatCannotStartSaysWhyInOneSentence) {
               "The instrument does not answer: the plan is not started.");
     EXPECT_TRUE(Page->StartButton->isEnabled());
     EXPECT_FALSE(Page->AbortButton->isEnabled());
+}
+
+TEST_F(PlanRunPage, AnUnfinishedPlanIsOfferedAtStartAndGoesOnOnlyOnYes) {
+    typeRows(*Page, {
+                        {"set", false, "Settling=0.3 s", ""},
+                        {"cv", false, "ISetMax=7.5 mA", ""},
+                        {"ambient", false, "", ""},
+                    });
+    Page->StartButton->click();
+    ASSERT_TRUE(runUntil([] { return Variables.ISense.Value > 4.0f; }, 20000));
+    Page->AbortButton->click();
+    ASSERT_TRUE(runToReport(*Page, Ended, 5000));
+    const QString folder = Page->lastFolder();
+
+    // The window started again: a page of its own asks about the plan left unfinished.
+    testSession().unsubscribe(News);
+    PlanPage later(testSession());
+    int laterEnded = 0;
+    QObject::connect(&later, &PlanPage::planEnded, [&laterEnded] { ++laterEnded; });
+    const int laterNews = testSession().subscribe(
+        [&later](const SessionEvent& event) { later.onSessionEvent(event); });
+    QString asked;
+    std::function<void(bool)> answer;
+    later.AskResume = [&](const QString& question, std::function<void(bool)> reply) {
+        asked = question;
+        answer = std::move(reply);
+    };
+    later.offerResume();
+    EXPECT_TRUE(asked.contains("\"bench\"")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("H-7")) << asked.toStdString();
+    ASSERT_TRUE(answer);
+    answer(false);
+    runFor(500);
+    EXPECT_TRUE(later.StartButton->isEnabled()) << "No leaves it";
+    EXPECT_EQ(resultOf(later, 2), "");
+
+    asked.clear();
+    later.offerResume();
+    ASSERT_FALSE(asked.isEmpty()) << "still unfinished, asked again";
+    answer(true);
+    EXPECT_EQ(later.rows().size(), 3u) << "the plan shows in the table";
+    ASSERT_TRUE(runToReport(later, laterEnded, 30000)) << later.StatusLabel->text().toStdString();
+    testSession().unsubscribe(laterNews);
+    EXPECT_EQ(later.lastFolder(), folder) << "the same folder goes on";
+    EXPECT_TRUE(resultOf(later, 1).startsWith("fail")) << "the stopped run, from the state file";
+    EXPECT_EQ(resultOf(later, 2), "completed") << "the step after it ran";
+    EXPECT_TRUE(QFile::exists(folder + "/report.pdf"));
+
+    asked.clear();
+    later.offerResume();
+    EXPECT_TRUE(asked.isEmpty()) << "a plan that ran to its end is not offered";
 }
 
 }  // namespace
