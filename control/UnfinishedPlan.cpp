@@ -13,9 +13,14 @@ std::optional<UnfinishedPlan> newestUnfinishedPlan(const std::string& results,
                                                    const std::string& prefix) {
     std::vector<std::string> names;
     if (DIR* folder = opendir(results.c_str())) {
-        while (const dirent* entry = readdir(folder))
-            if (std::string(entry->d_name).rfind(prefix, 0) == 0 && entry->d_name[0] != '.')
+        while (const dirent* entry = readdir(folder)) {
+            // The results folder holds many result files beside the plans' folders: those the
+            // listing already knows are no folder are not opened.
+            const bool folderOrUnknown = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+            if (folderOrUnknown && std::string(entry->d_name).rfind(prefix, 0) == 0 &&
+                entry->d_name[0] != '.')
                 names.emplace_back(entry->d_name);
+        }
         closedir(folder);
     }
     // The UTC start at the end of the names sorts a plan's folders by age.
