@@ -1,6 +1,5 @@
 // The Plan page while a plan runs: started, paused, resumed and aborted on the session's runner,
 // and drawn from the session's news alone; the report and the notification at its end.
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
