@@ -16,6 +16,7 @@
 #include "plan/PlanActions.h"
 #include "plan/PlanReader.h"
 #include "tests/ui/PlanTable.h"
+#include "ui/PlanReport.h"
 #include "ui/UnitQuorinMetMain.h"
 
 namespace {
@@ -116,6 +117,45 @@ TEST_F(PlanPageTest, TheTableEditedSavedAndOpenedAgainIsTheSamePlan) {
     };
     opened.SaveButton->click();
     EXPECT_EQ(bytesOf(again), bytesOf(saved));
+}
+
+TEST_F(PlanPageTest, TheReportNamesThePlanEachStepItsFiguresAndTheVerdicts) {
+    PlanReport report;
+    report.Plan = "lot 7";
+    report.Heater = "H-<7>";
+    report.Operator = "A. Weber";
+    report.Start = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+    report.End = report.Start.addSecs(90);
+    PlanRow ambient;
+    ambient.Step = "2";
+    ambient.Kind = "ambient";
+    ambient.Outcome = "completed";
+    ambient.Figures = {{"RAmb", 100.25, "Ohm"}, {"Alpha", std::nullopt, "1/K"}};
+    ambient.Verdict = "pass";
+    PlanRow cv = ambient;
+    cv.Step = "3.1";
+    cv.Pass = 2;
+    cv.Kind = "cv";
+    cv.Figures = {};
+    cv.Verdict = "fail";
+    cv.Reason = "ThermalResistance 0.01 K/mW is below 1";
+    report.Rows = {ambient, cv};
+    report.Verdict = "failed";
+    report.Reason = "some steps failed";
+    const QString html = planReportHtml(report);
+    for (const char* shown :
+         {"lot 7", "H-&lt;7&gt;", "A. Weber", "2026-05-01 12:00:00 UTC", "2026-05-01 12:01:30 UTC",
+          "RAmb 100.25 Ohm", "3.1 (pass 2)", "ThermalResistance 0.01 K/mW is below 1",
+          "Plan failed", "some steps failed"})
+        EXPECT_TRUE(html.contains(shown)) << shown;
+    EXPECT_FALSE(html.contains("Alpha")) << "a figure the run could not give is left out";
+    EXPECT_FALSE(html.contains("H-<7>")) << "texts are escaped";
+
+    const QString path = Folder.filePath("report.pdf");
+    ASSERT_EQ(writePlanReport(path, report), "");
+    EXPECT_TRUE(bytesOf(path).startsWith("%PDF"));
+    EXPECT_TRUE(writePlanReport(Folder.filePath("missing/report.pdf"), report)
+                    .startsWith("Unable to write to "));
 }
 
 struct BadField {
