@@ -93,10 +93,11 @@ void PlanPage::buildFields() {
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(6);
     fields->setVerticalSpacing(2);
-    auto edit = [this, fields](const char* name, const char* caption, int row, int column) {
+    auto edit = [this, fields](const char* name, const char* caption, const char* accessible,
+                               int row, int column) {
         auto* line = new QLineEdit(this);
         line->setObjectName(name);
-        line->setAccessibleName(QString(caption).remove(':'));
+        line->setAccessibleName(accessible);
         auto* label = new QLabel(caption, this);
         label->setBuddy(line);
         fields->addWidget(label, row, column);
@@ -104,10 +105,10 @@ void PlanPage::buildFields() {
         connect(line, &QLineEdit::textEdited, this, [this] { check(); });
         return line;
     };
-    NameEdit = edit("PlanNameEdit", "Plan:", 0, 0);
-    HeaterEdit = edit("PlanHeaterEdit", "Heater:", 0, 2);
-    OperatorEdit = edit("PlanOperatorEdit", "Operator:", 1, 0);
-    NotesEdit = edit("PlanNotesEdit", "Notes:", 2, 0);
+    NameEdit = edit("PlanNameEdit", "Plan:", "Plan name", 0, 0);
+    HeaterEdit = edit("PlanHeaterEdit", "Heater:", "Heater", 0, 2);
+    OperatorEdit = edit("PlanOperatorEdit", "Operator:", "Operator", 1, 0);
+    NotesEdit = edit("PlanNotesEdit", "Notes:", "Plan notes", 2, 0);
     fields->removeWidget(NotesEdit);
     fields->addWidget(NotesEdit, 2, 1, 1, 3);
     auto* failureLabel = new QLabel("After a failed run:", this);
