@@ -1,7 +1,6 @@
 // Running a test plan from the command line.
 #include "cli/PlanCommand.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "cli/ProgressView.h"
 #include "control/PlanRunner.h"
 #include "control/Session.h"
+#include "control/UnfinishedPlan.h"
 #include "model/VariableTable.h"
 #include "plan/PlanReader.h"
 #include "platform/OutsideFile.h"
@@ -30,29 +30,6 @@ constexpr uint32_t kAbortLimitMs = 5000;
 std::string currentFolder() {
     char path[PATH_MAX];
     return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
-}
-
-// The newest folder of this plan and heater whose state file says it did not finish.
-std::optional<std::pair<std::string, PlanState>> unfinishedRun(const std::string& results,
-                                                               const std::string& prefix) {
-    std::vector<std::string> names;
-    if (DIR* folder = opendir(results.c_str())) {
-        while (const dirent* entry = readdir(folder))
-            if (std::string(entry->d_name).rfind(prefix, 0) == 0)
-                names.emplace_back(entry->d_name);
-        closedir(folder);
-    }
-    // The UTC start at the end of the names sorts them by age.
-    std::sort(names.rbegin(), names.rend());
-    for (const std::string& name : names) {
-        const std::string path = results + "/" + name;
-        std::string text;
-        if (platform::readWholeFile(path + "/state.json", kMaxPlanBytes * 64, text).failed())
-            continue;
-        if (const std::optional<PlanState> state = parseState(text); state && !state->Finished)
-            return std::make_pair(path, *state);
-    }
-    return std::nullopt;
 }
 
 ExitCode exitCodeOf(PlanEnd end, bool interrupted) {
@@ -141,17 +118,18 @@ ExitCode runPlan(Session& session, const CliOptions& options, const std::string&
     run.PlanFileBytes = bytes;
     if (options.Resume) {
         const std::string heater = options.Heater.empty() ? read.Read.Heater : options.Heater;
-        auto found = unfinishedRun(run.ResultsFolder, planFolderPrefix(read.Read.Name, heater));
+        auto found =
+            newestUnfinishedPlan(run.ResultsFolder, planFolderPrefix(read.Read.Name, heater));
         if (!found)
             return reportFailure("no unfinished run of plan \"" + read.Read.Name + "\" for " +
                                      (heater.empty() ? "its heater" : heater) + " in " +
                                      run.ResultsFolder,
                                  kExitFileError);
-        run.Folder = found->first;
-        run.Resume = found->second;
+        run.Folder = found->Folder;
+        run.Resume = found->State;
     }
 
-    PlanRunner runner(session);
+    PlanRunner& runner = session.planRunner();
     const int subscription = session.subscribe([&options](const SessionEvent& event) {
         const auto* news = std::get_if<PlanChanged>(&event);
         if (news == nullptr)
@@ -175,8 +153,8 @@ ExitCode runPlan(Session& session, const CliOptions& options, const std::string&
         if (const auto* news = std::get_if<PlanChanged>(&event))
             total = news->Total;
     });
-    auto advance = [&] {
-        runner.advance();
+    // The session gives the runner its turn after every tick.
+    auto follow = [&] {
         const size_t done = runner.rows().size();
         const double percent =
             total == 0 ? -1 : 100.0 * static_cast<double>(done) / static_cast<double>(total);
@@ -186,10 +164,10 @@ ExitCode runPlan(Session& session, const CliOptions& options, const std::string&
                           ProgressView::minutesText(runner.timeLeftMs()) + " left");
         return !runner.running();
     };
-    const CycleEnd cycled = cycleUntil(advance, 0);
+    const CycleEnd cycled = cycleUntil(follow, 0);
     if (cycled == CycleEnd::Interrupted) {
         runner.abort();
-        cycleUntil(advance, kAbortLimitMs, true);
+        cycleUntil(follow, kAbortLimitMs, true);
     }
     progress.finish();
     session.unsubscribe(counting);

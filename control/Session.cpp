@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "control/Controller.h"
+#include "control/PlanRunner.h"
 #include "control/SafeStop.h"
 #include "link/LinkLines.h"
 #include "link/OpenFailure.h"
@@ -67,6 +68,7 @@ Session::Session()
       Recorder([this](SessionEvent event) { fromRecorder(std::move(event)); }) {}
 
 Session::~Session() {
+    Plans.reset();
     startRecordsAfresh();
     ActiveSession = nullptr;
 }
@@ -81,6 +83,12 @@ CQuorinMetCommands& Session::commands() {
 
 FigureOptions& Session::figureOptions() {
     return Recorder.Figures;
+}
+
+PlanRunner& Session::planRunner() {
+    if (!Plans)
+        Plans = std::make_unique<PlanRunner>(*this);
+    return *Plans;
 }
 
 void Session::startUp() {
@@ -175,6 +183,8 @@ void Session::publishNews() {
 }
 
 void Session::publishCycleNews() {
+    if (Plans)
+        Plans->advance();
     if (Subscribers.empty()) {
         Queue.clear();
         return;

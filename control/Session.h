@@ -26,6 +26,8 @@
 // caused them (an event of an operator's command waits for the next tick's end, or for
 // publishNews). A subscriber may unsubscribe itself or another inside its handler; nobody
 // subscribed costs each event one test.
+class PlanRunner;
+
 class Session {
 public:
     using Subscriber = std::function<void(const SessionEvent& event)>;
@@ -39,6 +41,9 @@ public:
     CQuorinMetCommands& commands();
     // What each run's heater figures are computed for (the working temperature).
     FigureOptions& figureOptions();
+    // The test plan runner every front end starts its plans on, made at first use; from then on
+    // it takes its turn at the end of every cycle, before the cycle's news is delivered.
+    PlanRunner& planRunner();
 
     // The start-up: the port opened, the table built and the data set loaded.
     void startUp();
@@ -111,8 +116,10 @@ private:
     bool LinkLooked = false;
     uint32_t NoticeSeen = 0;   // ProcessNotice.Serial as last told
     std::string SafeStopTold;  // the safe stop's Failure as last told
-    // Last: it tells the session of the runs it records.
+    // It tells the session of the runs it records.
     RunRecorder Recorder;
+    // Last: it subscribes to the session, and goes first.
+    std::unique_ptr<PlanRunner> Plans;
 };
 
 // Delivers the active session's news of a cycle; the controller's Tick calls it at its end.

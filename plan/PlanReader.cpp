@@ -464,6 +464,8 @@ PlanRead parsePlanText(const std::string& name, std::string_view text,
     } catch (const PlanFault& fault) {
         read.Read = {};
         read.Problem = faultText(name, fault);
+        read.ProblemStep = fault.Step;
+        read.ProblemField = fault.Field;
         return read;
     }
     if (actionCount(read.Read.Steps) > static_cast<double>(kMaxPlanActions)) {

@@ -24,6 +24,10 @@ struct PlanRead {
     // Empty when the plan is good; else one sentence naming the file, the step (1-based,
     // "2.3" inside a repeat or sweep) and the field, and what is wrong.
     std::string Problem;
+    // Where the problem is, for an editor that marks the place: the step ("2.3"; empty for the
+    // plan's own fields or the text as a whole) and the field ("value"; empty for the step).
+    std::string ProblemStep;
+    std::string ProblemField;
 };
 
 // The plan in the text; name is the file's name for the problem.

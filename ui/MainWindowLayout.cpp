@@ -15,6 +15,7 @@
 #include "ui/Fonts.h"
 #include "ui/LinkStatusBar.h"
 #include "ui/PageControls.h"
+#include "ui/PlanPage.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
 #include "ui/RunsPage.h"
@@ -84,7 +85,10 @@ void TForm1::createPages() {
     plot->setContentsMargins(0, 0, 0, 0);
     PlotPage1 = new PlotPage(TabSheet5);
     plot->addWidget(PlotPage1);
-    Runs = addPage<RunsPage>(PageControl1, "TabSheet6", "Runs");
+    PlanPage1 = new PlanPage(Core, PageControl1);
+    PlanPage1->setObjectName("TabSheet6");
+    PageControl1->addTab(PlanPage1, "Plan");
+    Runs = addPage<RunsPage>(PageControl1, "TabSheet7", "Runs");
     Runs->setCatalogueFile(catalogueFile());
     connect(Runs, &RunsPage::plotRequested, this, [this](const QStringList& files) {
         PlotPage1->openFiles(files);

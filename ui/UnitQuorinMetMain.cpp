@@ -20,6 +20,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/Fonts.h"
 #include "ui/LinkStatusBar.h"
+#include "ui/PlanPage.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
 #include "ui/RunsPage.h"
@@ -78,6 +79,8 @@ TForm1::TForm1(Session& session, QWidget* parent) : QWidget(parent), Core(sessio
     About->loadAboutText();
     PlotPage1->restoreState();
     Timer1->start();
+    // Asked once the window stands, so that the question shows over it.
+    QTimer::singleShot(0, PlanPage1, showingErrors([this] { PlanPage1->offerResume(); }));
     // For measuring what the monitor costs (scripts/perf/window.sh): open from the start.
     if (std::getenv("QUORINMET_TRAFFIC_MONITOR") != nullptr)
         openTrafficMonitor();
@@ -109,6 +112,7 @@ TForm1::~TForm1() {
 
 void TForm1::takeNews(const SessionEvent& event) {
     PlotPage1->onSessionEvent(event);
+    PlanPage1->onSessionEvent(event);
     Runs->onSessionEvent(event);
     if (const auto* link = std::get_if<LinkChanged>(&event)) {
         StatusBar->showLink(*link);

@@ -14,6 +14,7 @@ class CQuorinMetDataItem;
 class ConfigPage;
 class DataSetPage;
 class LinkStatusBar;
+class PlanPage;
 class PlotPage;
 class ProcessPage;
 class RunsPage;
@@ -50,8 +51,10 @@ public:
     // Plot page, after the four so that their stored page index keeps its meaning.
     QWidget* TabSheet5 = nullptr;
     PlotPage* PlotPage1 = nullptr;
-    // The run catalogue's page, after the Plot page.
-    RunsPage* Runs = nullptr;  // TabSheet6
+    // Plan page (TabSheet6), after the Plot page.
+    PlanPage* PlanPage1 = nullptr;
+    // The run catalogue's page, after the Plan page.
+    RunsPage* Runs = nullptr;  // TabSheet7
     QTimer* Timer1 = nullptr;
     LinkStatusBar* StatusBar = nullptr;
     // The traffic monitor window, made when first opened.

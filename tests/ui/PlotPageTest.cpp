@@ -181,7 +181,7 @@ protected:
 
 TEST_F(PlotPageTest, FifthPageAfterTheFourWithAccessibleControls) {
     const char* const pages[] = {"Config", "DataSet", "Process", "About", "Plot"};
-    // Later pages (Runs) follow the five.
+    // Later pages (Plan, Runs) follow the five.
     ASSERT_GE(Form->PageControl1->count(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Form->PageControl1->tabText(i), pages[i]);

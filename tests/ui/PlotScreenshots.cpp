@@ -6,19 +6,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 
 #include "control/Controller.h"
 #include "control/Session.h"
 #include "model/VariableTable.h"
-#include "platform/ExecutablePath.h"
-#include "platform/TickCount.h"
 #include "records/QuorinMetDevice.h"
-#include "records/Settings.h"
-#include "sim/InstrumentSimulator.h"
-#include "sim/PortLink.h"
-#include "store/SettingsFile.h"
+#include "tests/ui/SimulatedInstrument.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
 #include "ui/QuorinMetApplication.h"
@@ -26,8 +20,6 @@
 
 namespace {
 
-constexpr int kPortNo = 1;
-constexpr int kServiceMs = 2;
 constexpr int kRunLimitMs = 120000;
 
 bool waitForRun(TForm1& window, QPushButton* button) {
@@ -56,20 +48,9 @@ int main(int argc, char** argv) {
     }
     QuorinMetApplication application(argc, argv);
     Session session;
-    OpenSettingsFile();
-    Settings.ComPortNo = kPortNo;
-    Settings.AddRecordDateTime = 0;
-
-    InstrumentSimulator simulator;
-    PortLink link(platform::executableDir(), kPortNo);
-    if (!simulator.open() || !link.pointTo(simulator.slavePath())) {
-        std::fprintf(stderr, "cannot open the simulator's port\n");
+    SimulatedInstrument instrument;
+    if (!instrument.open())
         return 1;
-    }
-    QTimer instrument;
-    QObject::connect(&instrument, &QTimer::timeout,
-                     [&simulator] { simulator.service(platform::GetTickCount()); });
-    instrument.start(kServiceMs);
 
     TForm1 window(session);
     window.show();
