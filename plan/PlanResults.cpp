@@ -29,7 +29,7 @@ std::string dumped(const OrderedJson& json) {
     return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-OrderedJson settingsJson(const std::vector<PlanSetting>& settings) {
+OrderedJson sweptJson(const std::vector<PlanSetting>& settings) {
     OrderedJson object = OrderedJson::object();
     for (const PlanSetting& setting : settings)
         object[setting.Name] = {{"value", setting.Value}, {"unit", setting.Unit}};
@@ -46,7 +46,7 @@ OrderedJson rowObject(const PlanRow& row) {
             {"step", row.Step},
             {"pass", row.Pass},
             {"kind", row.Kind},
-            {"swept", settingsJson(row.Swept)},
+            {"swept", sweptJson(row.Swept)},
             {"outcome", row.Outcome},
             {"detail", row.Detail},
             {"figures", figures},

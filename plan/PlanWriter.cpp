@@ -5,12 +5,12 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
-Json settingsJson(const std::vector<PlanSetting>& settings) {
-    Json list = Json::array();
+OrderedJson settingsJson(const std::vector<PlanSetting>& settings) {
+    OrderedJson list = OrderedJson::array();
     for (const PlanSetting& setting : settings) {
-        Json entry = {{"variable", setting.Name}, {"value", setting.Value}};
+        OrderedJson entry = {{"variable", setting.Name}, {"value", setting.Value}};
         if (!setting.Unit.empty())
             entry["unit"] = setting.Unit;
         list.push_back(entry);
@@ -18,10 +18,10 @@ Json settingsJson(const std::vector<PlanSetting>& settings) {
     return list;
 }
 
-Json limitsJson(const std::vector<PlanLimit>& limits) {
-    Json list = Json::array();
+OrderedJson limitsJson(const std::vector<PlanLimit>& limits) {
+    OrderedJson list = OrderedJson::array();
     for (const PlanLimit& limit : limits) {
-        Json entry = {{limit.OnVariable ? "variable" : "figure", limit.Key}};
+        OrderedJson entry = {{limit.OnVariable ? "variable" : "figure", limit.Key}};
         if (limit.Min)
             entry["min"] = *limit.Min;
         if (limit.Max)
@@ -31,10 +31,10 @@ Json limitsJson(const std::vector<PlanLimit>& limits) {
     return list;
 }
 
-Json stepsJson(const std::vector<PlanStep>& steps);
+OrderedJson stepsJson(const std::vector<PlanStep>& steps);
 
-Json stepJson(const PlanStep& step) {
-    Json entry = {{"step", stepKindName(step.Kind)}};
+OrderedJson stepJson(const PlanStep& step) {
+    OrderedJson entry = {{"step", stepKindName(step.Kind)}};
     switch (step.Kind) {
         case StepKind::Set:
             entry["values"] = settingsJson(step.Settings);
@@ -72,8 +72,8 @@ Json stepJson(const PlanStep& step) {
     return entry;
 }
 
-Json stepsJson(const std::vector<PlanStep>& steps) {
-    Json list = Json::array();
+OrderedJson stepsJson(const std::vector<PlanStep>& steps) {
+    OrderedJson list = OrderedJson::array();
     for (const PlanStep& step : steps)
         list.push_back(stepJson(step));
     return list;
@@ -82,7 +82,7 @@ Json stepsJson(const std::vector<PlanStep>& steps) {
 }  // namespace
 
 std::string planText(const Plan& plan) {
-    Json root = {{"version", plan.Version}, {"name", plan.Name}};
+    OrderedJson root = {{"version", plan.Version}, {"name", plan.Name}};
     if (!plan.Heater.empty())
         root["heater"] = plan.Heater;
     if (!plan.Operator.empty())
@@ -92,5 +92,5 @@ std::string planText(const Plan& plan) {
     root["on_failure"] = plan.OnFailure == OnRunFailure::Continue ? "continue" : "stop";
     root["steps"] = stepsJson(plan.Steps);
     // Invalid UTF-8 typed into a text is replaced rather than thrown at.
-    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return root.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
 }

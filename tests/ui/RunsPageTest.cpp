@@ -36,6 +36,7 @@
 #include "process/RunEvents.h"
 #include "store/DataSetFile.h"
 #include "store/SettingsFile.h"
+#include "ui/PlanPage.h"
 #include "ui/PlotPage.h"
 #include "ui/RunsPage.h"
 #include "ui/RunsTableModel.h"
@@ -592,7 +593,7 @@ TEST_F(RunsPageTest, ACatalogueThatCouldNotBeOpenedIsTriedAgainWhenThePageShows)
     EXPECT_TRUE(Page->Body->isVisibleTo(Page.get()));
 }
 
-TEST_F(RunsPageTest, RunsIsTheTabAfterPlotAndOpensTheChosenRunsInThePlot) {
+TEST_F(RunsPageTest, RunsIsTheTabAfterPlanAndOpensTheChosenRunsInThePlot) {
     QTemporaryDir results;
     writeResultFiles(results.path().toStdString() + "/", 3);
     CatalogueOpening opening = Catalogue::open(Path);
@@ -601,9 +602,10 @@ TEST_F(RunsPageTest, RunsIsTheTabAfterPlotAndOpensTheChosenRunsInThePlot) {
     QuorinMetVars.Open(Folder.filePath("quorinmet.ini").toStdString(), "quorinmet");
     auto form = std::make_unique<TForm1>(testSession());
     form->Timer1->stop();
-    const int plot = form->PageControl1->indexOf(form->TabSheet5);
-    EXPECT_EQ(form->PageControl1->indexOf(form->Runs), plot + 1);
-    EXPECT_EQ(form->PageControl1->tabText(plot + 1), "Runs");
+    const int plan = form->PageControl1->indexOf(form->PlanPage1);
+    EXPECT_EQ(plan, form->PageControl1->indexOf(form->TabSheet5) + 1);
+    EXPECT_EQ(form->PageControl1->indexOf(form->Runs), plan + 1);
+    EXPECT_EQ(form->PageControl1->tabText(plan + 1), "Runs");
     RunsPage& page = *form->Runs;
     page.setCatalogueFile(Path);
     page.openCatalogue();
