@@ -66,7 +66,7 @@ sleep 2
 # The window at 1180 x 720; the Runs tab, then the fifth run of the table.
 xdotool windowsize "$window" 1180 720
 sleep 1
-xdotool mousemove 648 14 click 1
+xdotool mousemove 700 14 click 1
 sleep 1.5
 xdotool mousemove 500 260 click 1
 sleep 1
