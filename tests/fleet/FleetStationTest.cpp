@@ -38,9 +38,8 @@ bool isStatus(const ReceivedMessage& message, const std::string& state) {
 class FleetStation : public FaultRun {
 protected:
     void SetUp() override {
-        if (!mosquittoInstalled())
-            GTEST_SKIP() << "the Mosquitto broker (" << kMosquittoProgram
-                         << ") is not installed: apt-get install mosquitto";
+        if (const std::string missing = mosquittoMissing(); !missing.empty())
+            GTEST_SKIP() << missing;
         FaultRun::SetUp();
         Variables.Settling.SetValue(0.5f);
         Variables.ISetMax.SetValue(10.0f);

@@ -23,8 +23,12 @@
 
 inline constexpr const char* kMosquittoProgram = "/usr/sbin/mosquitto";
 
-inline bool mosquittoInstalled() {
-    return access(kMosquittoProgram, X_OK) == 0;
+// Why the tests that need a broker are skipped here; empty when the broker is installed.
+inline std::string mosquittoMissing() {
+    if (access(kMosquittoProgram, X_OK) == 0)
+        return {};
+    return std::string("the Mosquitto broker (") + kMosquittoProgram +
+           ") is not installed: apt-get install mosquitto";
 }
 
 // A port nobody listens on now: the kernel's choice for a socket bound to port 0.
