@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,12 +29,16 @@ std::string ageText(const StationRow& row, uint32_t nowMs) {
     return std::to_string((nowMs - row.LastMessageMs) / kMsPerSecond) + " s";
 }
 
-std::string rowJson(const StationRow& row, uint32_t nowMs) {
-    return "{\"station\": " + jsonString(row.Name) + ", \"state\": " + jsonString(row.State) +
+// What a station's row says apart from the time of its last message.
+std::string rowFields(const StationRow& row) {
+    return "\"station\": " + jsonString(row.Name) + ", \"state\": " + jsonString(row.State) +
            ", \"link\": " + jsonString(row.Link) + ", \"activity\": " + jsonString(row.Activity) +
            ", \"last_outcome\": " + jsonString(row.LastOutcome) +
-           ", \"last_verdict\": " + jsonString(row.LastVerdict) +
-           ", \"time\": " + jsonString(row.LastTime) +
+           ", \"last_verdict\": " + jsonString(row.LastVerdict);
+}
+
+std::string rowJson(const StationRow& row, uint32_t nowMs) {
+    return "{" + rowFields(row) + ", \"time\": " + jsonString(row.LastTime) +
            ", \"age_s\": " + std::to_string((nowMs - row.LastMessageMs) / kMsPerSecond) + "}";
 }
 
@@ -68,13 +73,19 @@ ExitCode watchFleet(const FleetSettings& settings, bool json) {
     std::mutex lock;
     StationTable table;
     std::vector<std::string> jsonLines;
+    // Each station's row as last printed: a values message alone changes nothing shown.
+    std::map<std::string, std::string> printed;
     FleetWatch watch(settings, [&](const std::string& topic, std::string_view payload) {
         const uint32_t now = platform::GetTickCount();
         const std::lock_guard<std::mutex> guard(lock);
-        if (table.take(topic, payload, now) && !inPlace) {
-            const std::string station = topic.substr(topic.find('/') + 1);
-            jsonLines.push_back(
-                rowJson(table.stations().at(station.substr(0, station.find('/'))), now));
+        if (!table.take(topic, payload, now) || inPlace)
+            return;
+        const std::string path = topic.substr(topic.find('/') + 1);
+        const StationRow& row = table.stations().at(path.substr(0, path.find('/')));
+        std::string fields = rowFields(row);
+        if (printed[row.Name] != fields) {
+            printed[row.Name] = std::move(fields);
+            jsonLines.push_back(rowJson(row, now));
         }
     });
     if (!watch.problem().empty())

@@ -1,5 +1,5 @@
 // quorinmet-cli fleet: every station the broker hears of, as a table redrawn in place on a
-// terminal, or a JSON line per station's message otherwise.
+// terminal, or a JSON line per change of a station's row otherwise.
 #pragma once
 
 #include "cli/ExitCodes.h"

@@ -99,10 +99,7 @@ std::unique_ptr<FleetPublishing> publishToFleet(Session& session, const CliOptio
         if (!options.Fleet.Station.empty())
             fleet.Station = options.Fleet.Station;
     }
-    if (fleet.Host.empty())
-        return {};
-    return std::make_unique<FleetPublishing>(
-        session, fleet, stationName(fleet.Station, Settings.ComPortNo), QUORINMET_VERSION);
+    return publishToFleet(session, fleet, Settings.ComPortNo, QUORINMET_VERSION);
 }
 
 ExitCode runLogged(CliOptions& options, ProgramLog& log) {

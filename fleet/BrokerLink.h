@@ -32,6 +32,13 @@ struct BrokerStatus {
     uint64_t Serial = 0;   // moves with every change of State or Reason
 };
 
+// "connected", "connecting", "refused" or "off": the state's word for the operator.
+const char* brokerStateName(BrokerState state);
+
+// What the operator reads of the broker: its address and state ("broker.lab:1883 connected"), or
+// why it is not connected, and the messages dropped.
+std::string brokerText(const BrokerChanged& broker);
+
 // Connects at once and keeps reconnecting with back-off (1 s doubling to 30 s). The last will,
 // published by the broker when the connection breaks without a goodbye, is set before the first
 // connection; the ending link publishes it itself and says goodbye. libmosquitto's own thread

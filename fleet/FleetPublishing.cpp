@@ -130,3 +130,11 @@ void FleetPublishing::tellBroker(uint32_t nowMs) {
     ToldMs = nowMs;
     Followed.tell(BrokerChanged{status.State, Address, status.Reason, status.Dropped});
 }
+
+std::unique_ptr<FleetPublishing> publishToFleet(Session& session, const FleetSettings& settings,
+                                                int32_t portNo, const std::string& program) {
+    if (settings.Host.empty())
+        return {};
+    return std::make_unique<FleetPublishing>(session, settings,
+                                             stationName(settings.Station, portNo), program);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "control/SessionEvent.h"
@@ -63,3 +64,8 @@ private:
     uint64_t ToldDropped = 0;
     uint32_t ToldMs = 0;
 };
+
+// The station's publisher (named by stationName from the settings and the serial port number),
+// or none when the settings name no broker.
+std::unique_ptr<FleetPublishing> publishToFleet(Session& session, const FleetSettings& settings,
+                                                int32_t portNo, const std::string& program);
