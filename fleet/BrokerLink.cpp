@@ -178,8 +178,21 @@ void BrokerLink::onLog(struct mosquitto*, void* self, int level, const char* tex
     if (level != MOSQ_LOG_ERR || text == nullptr)
         return;
     auto& link = *static_cast<BrokerLink*>(self);
-    const std::lock_guard<std::mutex> guard(link.Lock);
-    link.LastLogError = text;
+    {
+        const std::lock_guard<std::mutex> guard(link.Lock);
+        // The first line tells the cause; OpenSSL's stack of errors follows it.
+        if (!link.LastLogError.empty())
+            return;
+        link.LastLogError = text;
+        // A TLS handshake that failed ends libmosquitto's thread without a callback.
+        if (!link.Connected && link.LastLogError.find("OpenSSL") != std::string::npos) {
+            link.LoopEnded = true;
+            link.setState(BrokerState::Refused, "the broker at " + link.Address +
+                                                    " failed the TLS handshake (" +
+                                                    link.LastLogError + "); trying again");
+        }
+    }
+    link.Wake.notify_all();
 }
 
 void BrokerLink::setState(BrokerState state, std::string reason) {
@@ -196,6 +209,10 @@ bool BrokerLink::hasWork() const {
 }
 
 bool BrokerLink::startConnecting() {
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        LastLogError.clear();
+    }
     // The host's name is looked up here, on this thread: a slow resolver holds no cycle.
     const int code = mosquitto_connect_async(Client.get(), Settings.Host.c_str(), Settings.Port,
                                              Settings.KeepAliveS);
@@ -263,6 +280,8 @@ void BrokerLink::work() {
             waitToRetry();
             LoopEnded = false;
             guard.unlock();
+            // Whether or not its thread still runs: the disconnect makes it end.
+            mosquitto_disconnect(Client.get());
             mosquitto_loop_stop(Client.get(), false);
             guard.lock();
             looping = false;

@@ -232,4 +232,48 @@ TEST_F(FleetStation, ABrokerThatRefusesTheStationIsToldWhyAndTheRunsGoOn) {
     EXPECT_EQ(run(RunKind::AmbientRes).End, RunEnd::Completed);
 }
 
+// A CA of the test's own, a broker certificate it signs, and another CA the station is told to
+// trust instead; empty when openssl could not make them.
+std::string makeCertificates(const TempFolder& folder) {
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1";
+    const std::string in = "cd " + folder.Path + " && ";
+    const std::string commands[] = {
+        "openssl req -x509" + key + " -keyout ca.key -out ca.pem -subj /CN=TestCA",
+        "openssl req" + key + " -keyout broker.key -out broker.csr -subj /CN=127.0.0.1",
+        "openssl x509 -req -in broker.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out broker.pem -days 1",
+        "openssl req -x509" + key + " -keyout other.key -out other.pem -subj /CN=OtherCA",
+        // A broker started as root reads them as the user it becomes.
+        "chmod 755 . && chmod 644 *",
+    };
+    for (const std::string& command : commands)
+        if (std::system((in + command + " >/dev/null 2>&1").c_str()) != 0)
+            return command;
+    return {};
+}
+
+TEST_F(FleetStation, ABrokerWithACertificateNotTrustedIsRefusedAndTheRunsGoOn) {
+    TempFolder certificates;
+    ASSERT_EQ(makeCertificates(certificates), "") << "openssl failed";
+    ASSERT_TRUE(Broker.start({"allow_anonymous true", "cafile " + certificates.file("ca.pem"),
+                              "certfile " + certificates.file("broker.pem"),
+                              "keyfile " + certificates.file("broker.key")}));
+    FleetSettings fleet = settings();
+    fleet.CaFile = certificates.file("other.pem");
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Refused); }))
+        << (Told.empty() ? "" : Told.back().Reason);
+    EXPECT_NE(Told.back().Reason.find("certificate verify failed"), std::string::npos)
+        << Told.back().Reason;
+    EXPECT_EQ(run(RunKind::AmbientRes).End, RunEnd::Completed);
+
+    // Trusting the right CA, the next station is taken.
+    Publishing.reset();
+    Told.clear();
+    fleet.CaFile = certificates.file("ca.pem");
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    EXPECT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }))
+        << (Told.empty() ? "" : Told.back().Reason);
+}
+
 }  // namespace
