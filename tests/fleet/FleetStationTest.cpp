@@ -276,4 +276,26 @@ TEST_F(FleetStation, ABrokerWithACertificateNotTrustedIsRefusedAndTheRunsGoOn) {
         << (Told.empty() ? "" : Told.back().Reason);
 }
 
+TEST_F(FleetStation, TheLoginsPasswordComesFromItsFileAndAnUnreadableFileIsTold) {
+    const std::string passwords = Broker.file("passwords");
+    ASSERT_EQ(std::system(("mosquitto_passwd -b -c " + passwords + " bench s3cret").c_str()), 0);
+    chmod(passwords.c_str(), 0644);
+    ASSERT_TRUE(Broker.start({"allow_anonymous false", "password_file " + passwords}));
+    TempFolder secrets;
+    FleetSettings fleet = settings();
+    fleet.User = "bench";
+    fleet.PasswordFile = secrets.file("missing");
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Refused); }));
+    EXPECT_NE(Told.back().Reason.find(fleet.PasswordFile), std::string::npos) << Told.back().Reason;
+
+    Publishing.reset();
+    Told.clear();
+    writeBytes(secrets.file("password"), "s3cret\n");
+    fleet.PasswordFile = secrets.file("password");
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    EXPECT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }))
+        << (Told.empty() ? "" : Told.back().Reason);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mosquitto.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,6 +85,13 @@ public:
     void stop() { Broker.stop(); }
 
     std::string address() const { return "127.0.0.1:" + std::to_string(Port); }
+
+    // A file in the broker's own folder, which a broker started as root reads as the user it
+    // becomes.
+    std::string file(const std::string& name) const {
+        chmod(Folder.Path.c_str(), 0755);
+        return Folder.file(name);
+    }
 
 private:
     TempFolder Folder;
