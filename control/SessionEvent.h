@@ -121,7 +121,7 @@ enum class BrokerState {
 };
 
 // How the station's connection to the fleet's message broker is doing, told when it changed
-// (fleet/FleetPublishing.h).
+// (fleet/FleetPublishing.h), right after the CycleEnded of the cycle that noticed it.
 struct BrokerChanged {
     BrokerState State = BrokerState::Off;
     std::string Broker;    // "host:port"
