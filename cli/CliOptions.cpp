@@ -53,11 +53,15 @@ CLI::Option* addBrokerOptions(CLI::App& command, CliOptions& options) {
     return broker;
 }
 
-// The options that choose the link and the table, shared by every subcommand.
-void addLinkOptions(CLI::App& command, CliOptions& options) {
+// The broker a station publishes to: the commands that run for a while.
+void addStationOptions(CLI::App& command, CliOptions& options) {
     addBrokerOptions(command, options);
     command.add_option("--station", options.Fleet.Station,
                        "the station's name on the broker (default: host name and port number)");
+}
+
+// The options that choose the link and the table, shared by every subcommand.
+void addLinkOptions(CLI::App& command, CliOptions& options) {
     CLI::Option* port = command.add_option("--port", options.PortNo,
                                            "port number N (default: the settings file's)");
     port->check(CLI::Range(int32_t{1}, kLastPortNo));
@@ -84,6 +88,7 @@ CLI::App* addMeasurement(CLI::App& app, const char* name, const char* descriptio
     run->add_flag("--json", options.Json, "print a JSON summary on stdout");
     run->add_option("--heater", options.Heater, "the heater's identifier, for the run catalogue");
     run->add_option("--operator", options.Operator, "who runs it, for the run catalogue");
+    addStationOptions(*run, options);
     run->callback([&options, command] { options.Command = command; });
     return run;
 }
@@ -149,6 +154,7 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
     monitor->add_flag("--wall-clock", options.WallClock, "the time of day before each line");
     monitor->add_flag("--json", options.Json,
                       "each line as a JSON object, and one with \"exit\" at the end");
+    addStationOptions(*monitor, options);
     monitor->callback([&options] { options.Command = CliCommand::Monitor; });
 
     CLI::App* recover = app.add_subcommand(

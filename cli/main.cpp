@@ -91,8 +91,11 @@ ExitCode endAfter(const char* what) {
 }
 
 // The station's publisher when a broker is configured: the command line's, else the settings
-// file's [Fleet] section.
+// file's [Fleet] section. get and set are over too soon to be a station's news: a script that
+// calls them in a loop would flap its station online and offline.
 std::unique_ptr<FleetPublishing> publishToFleet(Session& session, const CliOptions& options) {
+    if (options.Command == CliCommand::Get || options.Command == CliCommand::Set)
+        return {};
     FleetSettings fleet = options.Fleet;
     if (!options.FleetGiven && QuorinMetVars.IniFile) {
         fleet = readFleetSettings(*QuorinMetVars.IniFile);
