@@ -131,6 +131,10 @@ std::string planPayload(const PlanChanged& plan, const std::string& time) {
     json["step"] = plan.Step;
     json["kind"] = plan.Kind;
     if (plan.Change == PlanChange::StepEnded) {
+        // The event's own action fields already name the next action; the row is the one done.
+        json["index"] = plan.Row.Action;
+        json["step"] = plan.Row.Step;
+        json["kind"] = plan.Row.Kind;
         json["outcome"] = plan.Row.Outcome;
         json["verdict"] = plan.Row.Verdict;
         json["reason"] = plan.Row.Reason;

@@ -1500,4 +1500,33 @@ TEST_F(CliFleet, AMeasurementPublishesItsRunAndGoesOfflineAtItsEnd) {
     EXPECT_TRUE(has("quorinmet/bench_7/status", R"("state":"offline")"));
 }
 
+TEST_F(CliFleet, APlanPublishesItsStartStepsVerdictsAndEnd) {
+    ASSERT_TRUE(Broker.start());
+    MqttSubscriber watcher(Broker.Port, "quorinmet/rig/plans");
+    ASSERT_TRUE(watcher.waitSubscribed());
+    startSimulator();
+    writeBytes(Folder.file("plan.json"), quickPlan("5"));
+    const Outcome outcome = run({"plan", "--port", kPortNo, "--broker", Broker.address(),
+                                 "--station", "rig", Folder.file("plan.json")});
+    EXPECT_EQ(outcome.ExitCode, 7) << outcome.Messages;
+    ASSERT_TRUE(watcher.waitFor([](const ReceivedMessage& m) {
+        return m.Payload.find(R"("event":"ended")") != std::string::npos;
+    }));
+    const std::vector<ReceivedMessage> messages = watcher.messages();
+    const auto has = [&messages](std::initializer_list<const char*> parts) {
+        return std::any_of(messages.begin(), messages.end(), [&parts](const ReceivedMessage& m) {
+            return std::all_of(parts.begin(), parts.end(), [&m](const char* part) {
+                return m.Payload.find(part) != std::string::npos;
+            });
+        });
+    };
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.front().Payload.find(R"("event":"started")"), std::string::npos);
+    EXPECT_TRUE(has({R"("event":"started")", R"("plan":"quick")", R"("heater":"H-1")"}));
+    EXPECT_TRUE(has({R"("event":"step ended")", R"("kind":"ambient")", R"("verdict":"pass")"}));
+    EXPECT_TRUE(has({R"("event":"step ended")", R"("kind":"cv")", R"("verdict":"fail")"}));
+    EXPECT_TRUE(has({R"("event":"ended")", R"("end":"failed")"}));
+    EXPECT_NE(messages.back().Payload.find(R"("event":"ended")"), std::string::npos);
+}
+
 }  // namespace

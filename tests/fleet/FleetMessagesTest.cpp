@@ -100,7 +100,8 @@ TEST(StationTable, ReadsWhatAStationPublishes) {
 
     PlanChanged step;
     step.Change = PlanChange::StepEnded;
-    step.Step = "2.3";
+    step.Step = "2.4";  // the next action's
+    step.Row.Step = "2.3";
     step.Row.Verdict = "fail";
     ASSERT_TRUE(table.take("quorinmet/bench-1/plans", planPayload(step, "W"), 40));
     EXPECT_EQ(table.stations().at("bench-1").LastVerdict, "2.3 fail");
