@@ -23,6 +23,43 @@ const CLI::Validator kLogLevelWord(platform::logLevelProblem, "LEVEL");
 const CLI::Validator kProfileName(
     [](const std::string& name) { return platform::profileNameProblem(name); }, "NAME");
 
+const CLI::Validator kBrokerAddress(
+    [](const std::string& text) {
+        FleetSettings scratch;
+        return parseBrokerAddress(text, scratch);
+    },
+    "HOST[:PORT]");
+
+// The broker, its TLS files and the login: the fleet's watcher's, and a station's instead of the
+// settings file's [Fleet] section.
+CLI::Option* addBrokerOptions(CLI::App& command, CliOptions& options) {
+    CLI::Option* broker =
+        command
+            .add_option_function<std::string>(
+                "--broker",
+                [&options](const std::string& text) {
+                    parseBrokerAddress(text, options.Fleet);
+                    options.FleetGiven = true;
+                },
+                "the fleet's MQTT broker (default port 1883, 8883 with --ca-file)")
+            ->check(kBrokerAddress);
+    command.add_option("--ca-file", options.Fleet.CaFile,
+                       "PEM certificates that sign the broker's: TLS is used");
+    command.add_option("--cert-file", options.Fleet.CertFile, "this client's PEM certificate");
+    command.add_option("--key-file", options.Fleet.KeyFile, "its private key");
+    command.add_option("--user", options.Fleet.User, "the broker's login name");
+    command.add_option("--password-file", options.Fleet.PasswordFile,
+                       "a file whose first line is the password");
+    return broker;
+}
+
+// The broker a station publishes to: the commands that run for a while.
+void addStationOptions(CLI::App& command, CliOptions& options) {
+    addBrokerOptions(command, options);
+    command.add_option("--station", options.Fleet.Station,
+                       "the station's name on the broker (default: host name and port number)");
+}
+
 // The options that choose the link and the table, shared by every subcommand.
 void addLinkOptions(CLI::App& command, CliOptions& options) {
     CLI::Option* port = command.add_option("--port", options.PortNo,
@@ -51,6 +88,7 @@ CLI::App* addMeasurement(CLI::App& app, const char* name, const char* descriptio
     run->add_flag("--json", options.Json, "print a JSON summary on stdout");
     run->add_option("--heater", options.Heater, "the heater's identifier, for the run catalogue");
     run->add_option("--operator", options.Operator, "who runs it, for the run catalogue");
+    addStationOptions(*run, options);
     run->callback([&options, command] { options.Command = command; });
     return run;
 }
@@ -76,9 +114,9 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
         ->check(kProfileName);
     app.footer(
         "Exit codes: 0 done, 2 bad arguments, 3 port cannot be opened, 4 instrument silent,\n"
-        "5 over-current trip, 6 file error, 7 a plan step failed, 130 interrupted (Ctrl-C, "
-        "SIGTERM, SIGHUP or\n"
-        "SIGQUIT); a lost link during a run: 3.");
+        "5 over-current trip, 6 file error, 7 a plan step failed, 8 the broker cannot be reached, "
+        "130 interrupted\n"
+        "(Ctrl-C, SIGTERM, SIGHUP or SIGQUIT); a lost link during a run: 3.");
 
     addMeasurement(app, "ambient", "measure the ambient resistance RAmb", CliCommand::Ambient,
                    options);
@@ -116,6 +154,7 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
     monitor->add_flag("--wall-clock", options.WallClock, "the time of day before each line");
     monitor->add_flag("--json", options.Json,
                       "each line as a JSON object, and one with \"exit\" at the end");
+    addStationOptions(*monitor, options);
     monitor->callback([&options] { options.Command = CliCommand::Monitor; });
 
     CLI::App* recover = app.add_subcommand(
@@ -134,6 +173,13 @@ CliParse parseCliOptions(int argc, char** argv, CliOptions& options) {
                       "write the figures file (.json) beside each result file, as a run does; "
                       "only a figures file of ours is replaced");
     figures->callback([&options] { options.Command = CliCommand::Figures; });
+
+    CLI::App* fleet = app.add_subcommand(
+        "fleet", "show every station that publishes to the broker until interrupted");
+    addBrokerOptions(*fleet, options)->required();
+    fleet->add_flag("--json", options.Json,
+                    "a JSON object per station's message, also on a terminal");
+    fleet->callback([&options] { options.Command = CliCommand::Fleet; });
 
     addRunsCommand(app, options.Runs, options.Json,
                    [&options] { options.Command = CliCommand::Runs; });

@@ -7,6 +7,7 @@
 
 #include "cli/RunsOptions.h"
 #include "figures/HeaterFigures.h"
+#include "fleet/FleetSettings.h"
 #include "platform/Log.h"
 
 enum class CliCommand {
@@ -19,7 +20,8 @@ enum class CliCommand {
     Recover,
     Figures,
     Plan,
-    Runs
+    Runs,
+    Fleet
 };
 
 struct CliOptions {
@@ -52,6 +54,10 @@ struct CliOptions {
     std::string Operator;
     // runs: the catalogue's action and its filter.
     RunsOptions Runs;
+    // The fleet's broker (--broker and the options beside it) over the settings file's; fleet:
+    // the broker watched.
+    FleetSettings Fleet;
+    bool FleetGiven = false;  // --broker was given
 };
 
 // The result of reading the command line: go on with the options, or exit with the code (after

@@ -9,5 +9,6 @@ enum ExitCode : int {
     kExitTripped = 5,        // the over-current trip ended the run; its samples are in the file
     kExitFileError = 6,      // a file could not be read or written (data set, output, result)
     kExitPlanFailed = 7,     // a test plan ran and some of its steps failed
+    kExitNoBroker = 8,       // fleet: the broker cannot be reached or refused the login
     kExitInterrupted = 130,  // Ctrl-C or SIGTERM stopped the run; its samples are in the file
 };

@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Cycle.h"
 #include "cli/FiguresCommand.h"
+#include "cli/FleetCommand.h"
 #include "cli/MonitorCommand.h"
 #include "cli/Output.h"
 #include "cli/PlanCommand.h"
@@ -17,10 +18,14 @@
 #include "control/ProgramLog.h"
 #include "control/SafeStop.h"
 #include "control/Session.h"
+#include "fleet/FleetPublishing.h"
 #include "platform/FileSizeSignal.h"
 #include "platform/Profile.h"
+#include "records/Settings.h"
+#include "store/SettingsFile.h"
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -85,6 +90,21 @@ ExitCode endAfter(const char* what) {
     return reportFailure(what, kExitFileError);
 }
 
+// The station's publisher when a broker is configured: the command line's, else the settings
+// file's [Fleet] section. get and set are over too soon to be a station's news: a script that
+// calls them in a loop would flap its station online and offline.
+std::unique_ptr<FleetPublishing> publishToFleet(Session& session, const CliOptions& options) {
+    if (options.Command == CliCommand::Get || options.Command == CliCommand::Set)
+        return {};
+    FleetSettings fleet = options.Fleet;
+    if (!options.FleetGiven && QuorinMetVars.IniFile) {
+        fleet = readFleetSettings(*QuorinMetVars.IniFile);
+        if (!options.Fleet.Station.empty())
+            fleet.Station = options.Fleet.Station;
+    }
+    return publishToFleet(session, fleet, Settings.ComPortNo, QUORINMET_VERSION);
+}
+
 ExitCode runLogged(CliOptions& options, ProgramLog& log) {
     // The records start afresh with the session, before the settings file is read into them.
     Session session;
@@ -96,6 +116,7 @@ ExitCode runLogged(CliOptions& options, ProgramLog& log) {
     if (const ExitCode chosen = chooseProfileResults(options); chosen != kExitDone)
         return chosen;
     choosePort(options);
+    const std::unique_ptr<FleetPublishing> fleet = publishToFleet(session, options);
     log.started(QUORINMET_VERSION);
     session.figureOptions() = options.Figures;
     try {
@@ -117,6 +138,8 @@ ExitCode runParsed(CliOptions& options) {
     platform::ProfileName = options.Profile;
     if (options.Command == CliCommand::Runs)
         return runRunsCommand(options.Runs, options.Figures, options.Json);
+    if (options.Command == CliCommand::Fleet)
+        return watchFleet(options.Fleet, options.Json);
     ProgramLog log("quorinmet-cli", options.LogLevel);
     if (!log.problem().empty())
         reportError(log.problem());

@@ -113,5 +113,21 @@ struct PlanChanged {
     std::string Reason;             // Ended: why, in words; empty for a plan that passed
 };
 
+enum class BrokerState {
+    Off,         // no broker is configured
+    Connecting,  // trying to reach it (again, after a back-off)
+    Connected,   // publishing
+    Refused,     // it answered but would not take this station: Reason says why
+};
+
+// How the station's connection to the fleet's message broker is doing, told when it changed
+// (fleet/FleetPublishing.h), right after the CycleEnded of the cycle that noticed it.
+struct BrokerChanged {
+    BrokerState State = BrokerState::Off;
+    std::string Broker;    // "host:port"
+    std::string Reason;    // why it is not connected, in words; empty while connected
+    uint64_t Dropped = 0;  // messages left unsent because the queue was full, since the start
+};
+
 using SessionEvent = std::variant<ValuesChanged, LinkChanged, RunStarted, SampleRecorded, RunEnded,
-                                  Notice, CycleEnded, PlanChanged>;
+                                  Notice, CycleEnded, PlanChanged, BrokerChanged>;

@@ -17,6 +17,8 @@ constexpr int kReasonTop = 352;
 constexpr int kReasonHeight = 48;  // three lines, up to the settings file caption
 constexpr int kSettingsTop = 404;
 constexpr int kResultsTop = 452;
+constexpr int kBrokerTop = 504;
+constexpr int kBrokerHeight = 48;  // three lines, up to Apply
 const QColor kReasonColour(160, 0, 0);
 
 // A caption with a path under it that can be selected and copied.
@@ -61,6 +63,14 @@ ConfigExtras addConfigExtras(QWidget* page) {
     QPalette palette = extras.LinkReason->palette();
     palette.setColor(QPalette::WindowText, kReasonColour);
     extras.LinkReason->setPalette(palette);
+    extras.Broker = new QLabel(page);
+    extras.Broker->setObjectName("BrokerLabel");
+    extras.Broker->setAccessibleName("Fleet broker");
+    makeReadable(extras.Broker);
+    extras.Broker->setWordWrap(true);
+    extras.Broker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    extras.Broker->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    extras.Broker->setGeometry(kLeft, kBrokerTop, kWidth, kBrokerHeight);
     extras.SettingsPath =
         addPath(page, "SettingsPathLabel", "Settings file", kSettingsTop, settingsPath());
     extras.ResultsFolder =

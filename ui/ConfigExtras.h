@@ -1,4 +1,5 @@
-// The Config page's additions below its settings: why the link is down and where the files go.
+// The Config page's additions below its settings: why the link is down, where the files go, and
+// how the fleet's broker does.
 #pragma once
 
 class QLabel;
@@ -6,6 +7,7 @@ class QWidget;
 
 struct ConfigExtras {
     QLabel* LinkReason = nullptr;
+    QLabel* Broker = nullptr;  // the fleet's broker: its state or why not connected
     QLabel* SettingsPath = nullptr;
     QLabel* ResultsFolder = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "control/Commands.h"
 #include "control/Controller.h"
+#include "fleet/BrokerLink.h"
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
 #include "records/Settings.h"
@@ -81,6 +82,7 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent) {
     LinkReasonLabel = extras.LinkReason;
     SettingsPathLabel = extras.SettingsPath;
     ResultsFolderLabel = extras.ResultsFolder;
+    BrokerLabel = extras.Broker;
 
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         edit->installEventFilter(this);
@@ -134,6 +136,12 @@ void ConfigPage::showLinkDown(const std::string& reason) {
         reason.empty() ? QString() : "Link down: " + QFile::decodeName(reason.c_str());
     if (LinkReasonLabel->text() != text)
         LinkReasonLabel->setText(text);
+}
+
+void ConfigPage::showBroker(const BrokerChanged& broker) {
+    const QString shown = "Fleet broker: " + QString::fromStdString(brokerText(broker));
+    if (BrokerLabel->text() != shown)
+        BrokerLabel->setText(shown);
 }
 
 bool ConfigPage::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "control/SessionEvent.h"
 #include "ui/ShownColour.h"
 
 class PortPicker;
@@ -38,6 +39,7 @@ public:
     QLabel* LinkReasonLabel = nullptr;     // why the link is down
     QLabel* SettingsPathLabel = nullptr;   // full path of the settings file
     QLabel* ResultsFolderLabel = nullptr;  // where result files go
+    QLabel* BrokerLabel = nullptr;         // the fleet's broker, in words; empty without one
 
     // The settings values into the edit boxes, the port number box light red while no port is
     // open, and the device behind the port number beside it.
@@ -48,6 +50,8 @@ public:
     void showFlags();
     // Why the link is down, in the core's words; empty while it is up.
     void showLinkDown(const std::string& reason);
+    // How the fleet's broker does, or why it is not connected, in the core's words.
+    void showBroker(const BrokerChanged& broker);
 
 protected:
     // A key in any of the six edit boxes holds their refresh.

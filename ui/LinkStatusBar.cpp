@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <filesystem>
 
+#include "fleet/BrokerLink.h"
 #include "process/ProcessStateNames.h"
 #include "ui/ElidedLabel.h"
 #include "ui/PortDevice.h"
@@ -41,6 +42,8 @@ LinkStatusBar::LinkStatusBar(QWidget* parent) : QStatusBar(parent) {
     RatesLabel = addField(this, "RatesLabel", "Messages per second", 2);
     RestartsLabel = addField(this, "RestartsLabel", "Watchdog restarts", 1);
     RunFileLabel = addField(this, "RunFileLabel", "Run file", 4);
+    BrokerLabel = addField(this, "BrokerLabel", "Fleet broker", 1);
+    BrokerLabel->hide();
 }
 
 void LinkStatusBar::showLink(const LinkChanged& link) {
@@ -54,6 +57,12 @@ void LinkStatusBar::showLink(const LinkChanged& link) {
                              .arg(link.SentPerSecond, 0, 'f', 0)
                              .arg(link.RepliesPerSecond, 0, 'f', 0));
     showText(RestartsLabel, QString("watchdog restarts: %1").arg(link.Restarts));
+}
+
+void LinkStatusBar::showBroker(const BrokerChanged& broker) {
+    showText(BrokerLabel, QString("broker ") + brokerStateName(broker.State));
+    BrokerLabel->setToolTip(QString::fromStdString(brokerText(broker)));
+    BrokerLabel->show();
 }
 
 void LinkStatusBar::showRunStarted(RunKind run) {

@@ -22,12 +22,15 @@ public:
     void showRunStarted(RunKind run);
     // A run ended: the file it wrote, or how it ended and where its samples are kept.
     void showRunEnded(const RunOutcome& outcome);
+    // The fleet's broker: its state; the field appears with the first news of it.
+    void showBroker(const BrokerChanged& broker);
 
     ElidedLabel* DeviceLabel = nullptr;
     ElidedLabel* StateLabel = nullptr;
     ElidedLabel* RatesLabel = nullptr;
     ElidedLabel* RestartsLabel = nullptr;
     ElidedLabel* RunFileLabel = nullptr;
+    ElidedLabel* BrokerLabel = nullptr;  // hidden while no broker is configured
 
 private:
     // The device is looked up once per opening of the port (a walk through the executable's

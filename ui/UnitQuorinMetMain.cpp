@@ -121,6 +121,9 @@ void TForm1::takeNews(const SessionEvent& event) {
         StatusBar->showRunStarted(started->Run);
     } else if (const auto* ended = std::get_if<RunEnded>(&event)) {
         StatusBar->showRunEnded(ended->Outcome);
+    } else if (const auto* broker = std::get_if<BrokerChanged>(&event)) {
+        StatusBar->showBroker(*broker);
+        Config->showBroker(*broker);
     } else if (const auto* notice = std::get_if<Notice>(&event)) {
         // A safe stop not confirmed is in the processes' notice too.
         if (notice->Source == NoticeSource::Process)

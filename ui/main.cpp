@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "control/CatalogueFollowing.h"
 #include "control/ProgramLog.h"
 #include "control/Session.h"
+#include "fleet/FleetPublishing.h"
 #include "platform/FileLocations.h"
 #include "platform/FileSizeSignal.h"
 #include "platform/Profile.h"
+#include "records/Settings.h"
 #include "store/SettingsFile.h"
 #include "ui/CommandLine.h"
 #include "ui/DisplayCheck.h"
@@ -108,6 +111,12 @@ int main(int argc, char** argv) {
         // QApplication has taken the user's locale; numbers in files and on the wire use ".".
         std::setlocale(LC_NUMERIC, "C");
         TForm1 window(session);
+        // After the window, which then hears the broker's first state.
+        const std::unique_ptr<FleetPublishing> fleet =
+            QuorinMetVars.IniFile
+                ? publishToFleet(session, readFleetSettings(*QuorinMetVars.IniFile),
+                                 Settings.ComPortNo, QUORINMET_VERSION)
+                : nullptr;
         closer.closeOnSignal(&window);
         window.show();
         if (!settingsInUse.empty())

@@ -22,6 +22,7 @@
 #include "../platform/TempFolder.h"
 #include "platform/CNumeric.h"
 #include "platform/IniFile.h"
+#include "tests/fleet/MosquittoBroker.h"
 
 namespace {
 
@@ -1425,6 +1426,108 @@ TEST_F(CliProgram, AReadOnlyCatalogueIsListedButNotWritten) {
                                      {"runs", "note", "1", "x"});
     EXPECT_EQ(tagged.ExitCode, 6) << tagged.Messages;
     EXPECT_NE(tagged.Messages.find("readonly"), std::string::npos) << tagged.Messages;
+}
+
+// The fleet's watcher and a station against a broker the test starts.
+class CliFleet : public CliProgram {
+protected:
+    void SetUp() override {
+        if (const std::string missing = mosquittoMissing(); !missing.empty())
+            GTEST_SKIP() << missing;
+        CliProgram::SetUp();
+    }
+    MosquittoBroker Broker;
+};
+
+TEST_F(CliFleet, ABrokerThatCannotBeReachedIsToldInOneSentenceWithItsCode) {
+    // Nobody listens on the port of the broker that was never started.
+    const Outcome plain = run({"fleet", "--broker", Broker.address()});
+    EXPECT_EQ(plain.ExitCode, 8);
+    EXPECT_EQ(linesOf(plain.Messages).size(), 1u) << plain.Messages;
+    EXPECT_NE(plain.Messages.find("cannot be reached (Connection refused)"), std::string::npos)
+        << plain.Messages;
+    const Outcome json = run({"fleet", "--broker", Broker.address(), "--json"});
+    EXPECT_EQ(json.ExitCode, 8);
+    EXPECT_NE(json.Output.find("\"exit\": 8"), std::string::npos) << json.Output;
+}
+
+TEST_F(CliFleet, ShowsEachStationsNewsSkipsHostileMessagesAndEndsCleanlyOnSigterm) {
+    ASSERT_TRUE(Broker.start());
+    MqttSubscriber other(Broker.Port);
+    ASSERT_TRUE(other.waitSubscribed());
+    ASSERT_TRUE(other.publish("quorinmet/bench-1/status",
+                              R"({"version":1,"state":"online","link":"answering","run":null})",
+                              true));
+    ChildProcess cli;
+    start(cli, {"fleet", "--broker", Broker.address(), "--json"});
+    const std::string first = cli.readLine(kRunLimit);
+    EXPECT_EQ(jsonText(first, "station"), "bench-1") << first;
+    EXPECT_EQ(jsonText(first, "state"), "online") << first;
+
+    const std::string hostile[] = {
+        std::string("\0\xff\x01binary", 9), "not json", R"({"version":2,"state":"offline"})",
+        R"({"version":1,"state":")" + std::string(1 << 20, 'x') + R"("})"};
+    for (const std::string& payload : hostile)
+        ASSERT_TRUE(other.publish("quorinmet/bench-1/status", payload));
+    ASSERT_TRUE(other.publish("quorinmet/bench-1/runs",
+                              R"({"version":1,"event":"ended","kind":"cv","outcome":"tripped"})"));
+    const std::string next = cli.readLine(kRunLimit);
+    EXPECT_EQ(jsonText(next, "last_outcome"), "cv tripped") << next;
+    EXPECT_EQ(jsonText(next, "state"), "online") << "the hostile ones changed nothing";
+
+    ASSERT_TRUE(cli.signal(SIGTERM));
+    const Outcome outcome = finish(cli);
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    EXPECT_EQ(outcome.Output, "") << "nothing after the station's lines";
+}
+
+TEST_F(CliFleet, AMeasurementPublishesItsRunAndGoesOfflineAtItsEnd) {
+    ASSERT_TRUE(Broker.start());
+    MqttSubscriber watcher(Broker.Port);
+    ASSERT_TRUE(watcher.waitSubscribed());
+    startSimulator();
+    const Outcome outcome =
+        run({"ambient", "--port", kPortNo, "--dataset", dataSet(kAmbientDataSet), "--broker",
+             Broker.address(), "--station", "bench/7"});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    const auto has = [&watcher](const std::string& topic, const std::string& text) {
+        return watcher.waitFor([&](const ReceivedMessage& m) {
+            return m.Topic == topic && m.Payload.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("quorinmet/bench_7/runs", R"("event":"started")"));
+    EXPECT_TRUE(has("quorinmet/bench_7/runs", R"("outcome":"completed")"));
+    EXPECT_TRUE(has("quorinmet/bench_7/values", R"("values":{)"));
+    EXPECT_TRUE(has("quorinmet/bench_7/status", R"("state":"offline")"));
+}
+
+TEST_F(CliFleet, APlanPublishesItsStartStepsVerdictsAndEnd) {
+    ASSERT_TRUE(Broker.start());
+    MqttSubscriber watcher(Broker.Port, "quorinmet/rig/plans");
+    ASSERT_TRUE(watcher.waitSubscribed());
+    startSimulator();
+    writeBytes(Folder.file("plan.json"), quickPlan("5"));
+    const Outcome outcome = run({"plan", "--port", kPortNo, "--broker", Broker.address(),
+                                 "--station", "rig", Folder.file("plan.json")});
+    EXPECT_EQ(outcome.ExitCode, 7) << outcome.Messages;
+    ASSERT_TRUE(watcher.waitFor([](const ReceivedMessage& m) {
+        return m.Payload.find(R"("event":"ended")") != std::string::npos;
+    }));
+    const std::vector<ReceivedMessage> messages = watcher.messages();
+    const auto has = [&messages](std::initializer_list<const char*> parts) {
+        return std::any_of(messages.begin(), messages.end(), [&parts](const ReceivedMessage& m) {
+            return std::all_of(parts.begin(), parts.end(), [&m](const char* part) {
+                return m.Payload.find(part) != std::string::npos;
+            });
+        });
+    };
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.front().Payload.find(R"("event":"started")"), std::string::npos);
+    EXPECT_TRUE(has({R"("event":"started")", R"("plan":"quick")", R"("heater":"H-1")"}));
+    EXPECT_TRUE(has({R"("event":"step ended")", R"("kind":"ambient")", R"("verdict":"pass")"}));
+    EXPECT_TRUE(has({R"("event":"step ended")", R"("kind":"cv")", R"("verdict":"fail")"}));
+    EXPECT_TRUE(has({R"("event":"ended")", R"("end":"failed")"}));
+    EXPECT_NE(messages.back().Payload.find(R"("event":"ended")"), std::string::npos);
 }
 
 }  // namespace

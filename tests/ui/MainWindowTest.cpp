@@ -805,6 +805,8 @@ TEST_F(MainWindowTest, NoticesAreReadableThroughTheAccessibilityInterface) {
         {config->LinkReasonLabel, "Link"},
         {config->SettingsPathLabel, "Settings file"},
         {config->ResultsFolderLabel, "Results folder"},
+        {bar->BrokerLabel, "Fleet broker"},
+        {config->BrokerLabel, "Fleet broker"},
     };
     for (const auto& notice : notices) {
         QAccessibleInterface* readable =
@@ -822,6 +824,33 @@ TEST_F(MainWindowTest, NoticesAreReadableThroughTheAccessibilityInterface) {
               "Unable to write to /data/record_0001.dat: No space left on device");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->StateLabel)->text(QAccessible::Value),
               "link closed");
+}
+
+// The fleet's broker appears in the status bar with its first news, and the Config page says why
+// it is not connected and what was dropped.
+TEST_F(MainWindowTest, TheFleetBrokerIsShownOnceToldWithItsReasonInWords) {
+    StartUp();
+    Form->Timer1Timer();
+    EXPECT_TRUE(Form->StatusBar->BrokerLabel->isHidden()) << "no broker configured";
+    EXPECT_EQ(Form->Config->BrokerLabel->text(), "");
+
+    testSession().tell(BrokerChanged{
+        BrokerState::Refused, "broker.lab:1883",
+        "the broker at broker.lab:1883 refused the connection: this station is not authorised", 3});
+    testSession().publishNews();
+    EXPECT_FALSE(Form->StatusBar->BrokerLabel->isHidden());
+    EXPECT_EQ(Form->StatusBar->BrokerLabel->text(), "broker refused");
+    EXPECT_EQ(Form->Config->BrokerLabel->text(),
+              "Fleet broker: the broker at broker.lab:1883 refused the connection: this station "
+              "is not authorised; 3 message(s) dropped");
+
+    testSession().tell(BrokerChanged{BrokerState::Connected, "broker.lab:1883", "", 0});
+    testSession().publishNews();
+    EXPECT_EQ(Form->StatusBar->BrokerLabel->text(), "broker connected");
+    EXPECT_EQ(Form->Config->BrokerLabel->text(), "Fleet broker: broker.lab:1883 connected");
+    EXPECT_GT(Form->Config->BrokerLabel->y(),
+              Form->Config->ResultsFolderLabel->geometry().bottom());
+    EXPECT_LT(Form->Config->BrokerLabel->geometry().bottom(), Form->Config->Button1->y());
 }
 
 // Larger than designed, the left column keeps its width and the pages, the grid and the status

@@ -1,0 +1,66 @@
+// The watcher's subscription to every station's messages.
+#include "fleet/FleetWatch.h"
+
+#include <mosquitto.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr const char* kEveryStation = "quorinmet/+/#";
+constexpr int kAcknowledged = 1;
+
+}  // namespace
+
+FleetWatch::FleetWatch(const FleetSettings& settings, Receiver receiver)
+    : Receive(std::move(receiver)) {
+    Client = fleet::makeMosquittoClient("quorinmet-watch-" + std::to_string(getpid()), settings,
+                                        this, Problem);
+    if (!Client)
+        return;
+    mosquitto_connect_callback_set(Client.get(), &FleetWatch::onConnect);
+    mosquitto_message_callback_set(Client.get(), &FleetWatch::onMessage);
+    const int code =
+        mosquitto_connect(Client.get(), settings.Host.c_str(), settings.Port, settings.KeepAliveS);
+    if (code != MOSQ_ERR_SUCCESS) {
+        Problem = "the broker at " + brokerAddress(settings) + " cannot be reached (" +
+                  fleet::mosquittoFailure(code, errno) + ")";
+        return;
+    }
+    Looping = mosquitto_loop_start(Client.get()) == MOSQ_ERR_SUCCESS;
+    std::unique_lock<std::mutex> guard(Lock);
+    if (!Answered.wait_for(guard, kAnswerLimit, [this] { return Answer.has_value(); }))
+        Problem = "the broker at " + brokerAddress(settings) + " did not answer the login";
+    else if (*Answer != 0)
+        Problem = "the broker at " + brokerAddress(settings) +
+                  " refused the connection: " + fleet::connectRefusal(*Answer);
+}
+
+FleetWatch::~FleetWatch() {
+    if (!Looping)
+        return;
+    mosquitto_disconnect(Client.get());
+    mosquitto_loop_stop(Client.get(), false);
+}
+
+void FleetWatch::onConnect(struct mosquitto* client, void* self, int code) {
+    if (code == 0)
+        mosquitto_subscribe(client, nullptr, kEveryStation, kAcknowledged);
+    auto& watch = *static_cast<FleetWatch*>(self);
+    {
+        const std::lock_guard<std::mutex> guard(watch.Lock);
+        if (!watch.Answer)
+            watch.Answer = code;
+    }
+    watch.Answered.notify_all();
+}
+
+void FleetWatch::onMessage(struct mosquitto*, void* self, const struct mosquitto_message* message) {
+    if (message == nullptr || message->topic == nullptr)
+        return;
+    const auto& watch = *static_cast<const FleetWatch*>(self);
+    const std::string_view payload(static_cast<const char*>(message->payload),
+                                   message->payload == nullptr ? 0 : message->payloadlen);
+    watch.Receive(message->topic, payload);
+}
