@@ -12,6 +12,9 @@
 // The payloads' format; a reader skips any other.
 constexpr int kFleetPayloadVersion = 1;
 
+// MQTT quality of service 1: the broker acknowledges each message, so none is lost on the way.
+constexpr int kQosAcknowledged = 1;
+
 // "quorinmet/<station>/<leaf>".
 std::string fleetTopic(const std::string& station, const std::string& leaf);
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kAcknowledged = 1;
-
 // Unique on the broker even for two programs that were given the same station name.
 std::string clientIdFor(const std::string& station) {
     return "quorinmet-" + station + "-" + std::to_string(getpid());
@@ -31,7 +29,7 @@ FleetPublishing::FleetPublishing(Session& session, const FleetSettings& settings
       Address(brokerAddress(settings)),
       Link(settings, clientIdFor(station),
            {fleetTopic(station, "status"), statusPayload(idleStation(station, program), false, {}),
-            kAcknowledged, true}),
+            kQosAcknowledged, true}),
       Status(idleStation(station, program)) {
     Subscription = Followed.subscribe([this](const SessionEvent& event) { take(event); });
     publishStatus(platform::GetTickCount());
@@ -54,19 +52,19 @@ void FleetPublishing::take(const SessionEvent& event) {
         Status.RunStarted = fleetTimeNow();
         Status.Samples = 0;
         Link.send({fleetTopic(Station, "runs"), runStartedPayload(started->Run, Status.RunStarted),
-                   kAcknowledged, false});
+                   kQosAcknowledged, false});
     } else if (const auto* sample = std::get_if<SampleRecorded>(&event)) {
         Status.Samples = sample->Row + 1;
     } else if (const auto* ended = std::get_if<RunEnded>(&event)) {
         Link.send({fleetTopic(Station, "runs"),
                    runEndedPayload(ended->Outcome, Status.RunStarted, fleetTimeNow()),
-                   kAcknowledged, false});
+                   kQosAcknowledged, false});
         Status.Run.reset();
         Status.RunStarted.clear();
         Status.Samples = 0;
     } else if (const auto* plan = std::get_if<PlanChanged>(&event)) {
-        Link.send({fleetTopic(Station, "plans"), planPayload(*plan, fleetTimeNow()), kAcknowledged,
-                   false});
+        Link.send({fleetTopic(Station, "plans"), planPayload(*plan, fleetTimeNow()),
+                   kQosAcknowledged, false});
         if (plan->Change == PlanChange::Ended) {
             Status.Plan.clear();
             Status.Step.clear();
@@ -111,7 +109,7 @@ void FleetPublishing::publishStatus(uint32_t nowMs) {
         nowMs - StatusSentMs < kProgressIntervalMs)
         return;
     Link.setStatus({fleetTopic(Station, "status"), statusPayload(Status, true, fleetTimeNow()),
-                    kAcknowledged, true});
+                    kQosAcknowledged, true});
     StatusSent = Status;
     StatusSentMs = nowMs;
     StatusEverSent = true;

@@ -6,10 +6,11 @@
 
 #include <cerrno>
 
+#include "fleet/FleetMessages.h"
+
 namespace {
 
 constexpr const char* kEveryStation = "quorinmet/+/#";
-constexpr int kAcknowledged = 1;
 
 }  // namespace
 
@@ -46,7 +47,7 @@ FleetWatch::~FleetWatch() {
 
 void FleetWatch::onConnect(struct mosquitto* client, void* self, int code) {
     if (code == 0)
-        mosquitto_subscribe(client, nullptr, kEveryStation, kAcknowledged);
+        mosquitto_subscribe(client, nullptr, kEveryStation, kQosAcknowledged);
     auto& watch = *static_cast<FleetWatch*>(self);
     {
         const std::lock_guard<std::mutex> guard(watch.Lock);
