@@ -86,12 +86,16 @@ void CQuorinMetCommands::StopKeepingSamples() {
 std::string CQuorinMetCommands::StartMeasurement(RunKind run) {
     // The states last mirrored into the combo boxes, not the live ones: a Start pressed just
     // before does not block the button.
-    if (Controller.ShownLowState != 0 || Controller.ShownHighState != 0)
+    if (processShownRunning())
         return "a process is still running";
     if (!linkAnswering())
         return "the instrument does not answer: no measurement is started";
     QuorinMetDevice.HighState = highStateOf(run);
     return {};
+}
+
+bool CQuorinMetCommands::processShownRunning() const {
+    return Controller.ShownLowState != 0 || Controller.ShownHighState != 0;
 }
 
 void CQuorinMetCommands::Apply() {
@@ -141,9 +145,13 @@ void CQuorinMetCommands::LoadDataSet(const std::string& fileName) {
     callSlot(Controller.Window.ShowSettings);
 }
 
-void CQuorinMetCommands::LoadRunSettings(const std::string& snapshotFile) {
-    LoadDataSetFile(QuorinMetDevice, snapshotFile);
-    callSlot(Controller.Window.ShowSettings);
+std::string CQuorinMetCommands::LoadRunSettings(const std::string& snapshotFile) {
+    if (processShownRunning())
+        return "a process is still running: the table keeps the settings it runs with";
+    std::string problem = LoadRunSnapshot(QuorinMetDevice, snapshotFile);
+    if (problem.empty())
+        callSlot(Controller.Window.ShowSettings);
+    return problem;
 }
 
 void CQuorinMetCommands::SaveDataSet() {

@@ -58,8 +58,9 @@ public:
     // Save As: the table into the file, which becomes the data set file.
     void SaveDataSetAs(const std::string& fileName);
     // Run again with a run's settings: the table from the run's snapshot file, the data set
-    // file name kept, so that a Save never writes into the run's record.
-    void LoadRunSettings(const std::string& snapshotFile);
+    // file name kept, so that a Save never writes into the run's record. Empty, or why the
+    // table stays: a process is running on its settings, or the file cannot be read.
+    std::string LoadRunSettings(const std::string& snapshotFile);
     // Default: the default table, the data set file name kept.
     void DefaultTable();
 
@@ -90,6 +91,8 @@ private:
     // Runs a command that writes a file; a refused write is reported and false returned, so
     // the caller skips the rest of the action.
     bool reportingErrors(const std::function<void()>& command);
+    // A process runs on the table's settings, as the combo boxes last showed it.
+    bool processShownRunning() const;
 };
 
 // The program-wide commands.

@@ -63,6 +63,24 @@ void LoadDataSetFile(CQuorinMetDevice& device, const std::string& fileName) {
             ReadIni(*device.Items[i], file);
 }
 
+std::string LoadRunSnapshot(CQuorinMetDevice& device, const std::string& path) {
+    if (!platform::fileExists(path))
+        return path + " does not exist";
+    const platform::IniFile file(path);
+    if (file.LoadFailed)
+        return platform::readFailureMessage(path, file.LoadFailure);
+    const auto holdsValue = [&file](const CQuorinMetDataItem* item) {
+        return item != nullptr &&
+               !file.ReadString(item->VarName, ColumnNames[kColValue], "").empty();
+    };
+    if (std::none_of(device.Items.begin(), device.Items.begin() + device.Count, holdsValue))
+        return path + " holds the value of no variable of the table";
+    for (int32_t i = 0; i < device.Count; ++i)
+        if (device.Items[i] != nullptr)
+            ReadIni(*device.Items[i], file);
+    return {};
+}
+
 std::optional<double> dataSetValue(const std::string& path, const std::string& name) {
     const platform::IniFile file(path);
     double value = 0;

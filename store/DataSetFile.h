@@ -21,6 +21,10 @@ void WriteIni(const CQuorinMetDataItem& item, platform::IniFile& file);
 
 // Reads the file into every listed variable; a missing file reads as empty.
 void LoadDataSetFile(CQuorinMetDevice& device, const std::string& fileName);
+// The table from a run's snapshot (the data set file written at its start), to run it again:
+// empty, or why the table was left as it is (the file is missing or unreadable, or holds the
+// value of no listed variable).
+std::string LoadRunSnapshot(CQuorinMetDevice& device, const std::string& path);
 // The value the data set file at path holds for the variable (its Value text as a number); none
 // when the file, the variable's section or the key is missing or the text is no number.
 std::optional<double> dataSetValue(const std::string& path, const std::string& name);

@@ -20,7 +20,6 @@
 #include "catalogue/RunFields.h"
 #include "catalogue/RunFromFiles.h"
 #include "control/Commands.h"
-#include "platform/ExecutablePath.h"
 #include "store/DataSetFile.h"
 #include "ui/ChosenFile.h"
 #include "ui/ErrorBox.h"
@@ -113,12 +112,6 @@ void RunsPage::runAgain() {
     if (runs.size() != 1 || runs.front().SnapshotFile.empty())
         return;
     const CatalogueRun& run = runs.front();
-    if (!platform::fileExists(run.SnapshotFile)) {
-        showErrorBox(QString("The settings of run %1 are gone: %2 does not exist.")
-                         .arg(run.Id)
-                         .arg(QFile::decodeName(run.SnapshotFile.c_str())));
-        return;
-    }
     const QString question =
         QString(
             "Replace the table's values with the settings of run %1 (%2, ended %3)?\n\n"
@@ -129,8 +122,12 @@ void RunsPage::runAgain() {
     const bool yes = Confirm
                          ? Confirm(question)
                          : QMessageBox::question(this, "Run again", question) == QMessageBox::Yes;
-    if (yes)
-        Commands.LoadRunSettings(run.SnapshotFile);
+    if (!yes)
+        return;
+    if (const std::string refused = Commands.LoadRunSettings(run.SnapshotFile); !refused.empty())
+        showErrorBox(QString("The settings of run %1 were not loaded: %2.")
+                         .arg(run.Id)
+                         .arg(QString::fromStdString(refused)));
 }
 
 void RunsPage::saveTagsAndNotes() {

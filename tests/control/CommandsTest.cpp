@@ -1,6 +1,7 @@
 // The operator's actions without a window: each command's rule, its slots and its error channel.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -217,6 +218,45 @@ TEST_F(CommandsTest, SaveAsThenLoadBringsTheTableBack) {
     Commands.LoadDataSet(path);
     EXPECT_EQ(Variables.ISet.Unit, "A");
     EXPECT_TRUE(Errors.empty());
+}
+
+// Run again: the run's snapshot becomes the table, the data set file name stays; what cannot be
+// read, or a process running on the table's settings, leaves the table as it is and says why.
+TEST_F(CommandsTest, RunSettingsComeFromTheSnapshotOrTheTableStaysAndItIsSaid) {
+    const std::string snapshot = Folder.file("record_0001.dsf");
+    Variables.ISet.SetColumnText(2, "uA");
+    SaveDataSetFile(QuorinMetDevice, snapshot);
+    Commands.DefaultTable();
+    Slots.clear();
+    Settings.DataSetFile = "bench.dsf";
+    writeBytes(Folder.file("foreign.dsf"), "[Other]\r\nValue=1\r\n");
+    std::filesystem::create_directory(Folder.file("folder.dsf"));
+    writeBytes(Folder.file("binary.dsf"), std::string("\0\xff\x01[", 4));
+
+    struct Refused {
+        std::string Path;
+        const char* Says;
+    };
+    for (const Refused& c :
+         {Refused{Folder.file("gone.dsf"), "does not exist"},
+          Refused{Folder.file("folder.dsf"), "folder.dsf"},
+          Refused{Folder.file("foreign.dsf"), "holds the value of no variable"},
+          Refused{Folder.file("binary.dsf"), "holds the value of no variable"}}) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_NE(Commands.LoadRunSettings(c.Path).find(c.Says), std::string::npos);
+        EXPECT_EQ(Variables.ISet.Unit, "mA");
+    }
+    Controller.ShownHighState = 1;
+    EXPECT_EQ(Commands.LoadRunSettings(snapshot),
+              "a process is still running: the table keeps the settings it runs with");
+    EXPECT_EQ(Variables.ISet.Unit, "mA");
+    Controller.ShownHighState = 0;
+    EXPECT_TRUE(Slots.empty()) << "nothing to show while the table stays";
+
+    EXPECT_EQ(Commands.LoadRunSettings(snapshot), "");
+    EXPECT_EQ(Variables.ISet.Unit, "uA");
+    EXPECT_EQ(Settings.DataSetFile, "bench.dsf");
+    EXPECT_EQ(Slots, std::vector<std::string>{"show settings"});
 }
 
 // Save, Save As, Apply and Close with the file refused: the full path goes to the error channel
