@@ -331,6 +331,7 @@ void PlanRunner::finish(PlanEnd end, const std::string& reason) {
     End = end;
     EndReason = reason;
     State.Finished = end == PlanEnd::Passed || end == PlanEnd::Failed;
+    State.End = planEndName(end);
     saveState();
     PlanChanged ended = news(PlanChange::Ended);
     ended.End = end;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "control/PlanRunner.h"
 #include "plan/PlanReader.h"
 #include "platform/OutsideFile.h"
 
@@ -34,4 +35,11 @@ std::optional<UnfinishedPlan> newestUnfinishedPlan(const std::string& results,
             return UnfinishedPlan{path, std::move(*state)};
     }
     return std::nullopt;
+}
+
+std::optional<UnfinishedPlan> planToOfferResuming(const std::string& results) {
+    std::optional<UnfinishedPlan> newest = newestUnfinishedPlan(results, "");
+    if (newest && newest->State.End == planEndName(PlanEnd::Aborted))
+        return std::nullopt;
+    return newest;
 }

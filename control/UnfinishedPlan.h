@@ -16,3 +16,7 @@ struct UnfinishedPlan {
 // any plan) and whose state file says it did not finish.
 std::optional<UnfinishedPlan> newestUnfinishedPlan(const std::string& results,
                                                    const std::string& prefix);
+
+// The plan a window offers to go on with when it starts: the newest unfinished plan in results,
+// unless the operator aborted it, which is a choice not asked about again.
+std::optional<UnfinishedPlan> planToOfferResuming(const std::string& results);

@@ -140,6 +140,7 @@ std::string stateText(const PlanState& state) {
                    {"started", state.StartedUtc},
                    {"next_action", state.NextAction},
                    {"finished", state.Finished},
+                   {"end", state.End},
                    {"rows", rows}}) +
            "\n";
 }
@@ -155,6 +156,9 @@ std::optional<PlanState> parseState(const std::string& text) {
         state.StartedUtc = json.at("started").get<std::string>();
         state.NextAction = json.at("next_action").get<size_t>();
         state.Finished = json.at("finished").get<bool>();
+        // State files of earlier versions say nothing of the end.
+        if (json.contains("end"))
+            state.End = json.at("end").get<std::string>();
         for (const OrderedJson& row : json.at("rows"))
             state.Rows.push_back(rowOf(row));
         return state;

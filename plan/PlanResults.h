@@ -39,6 +39,9 @@ struct PlanState {
     std::string StartedUtc;  // "2024-05-01T12:00:00Z"
     size_t NextAction = 0;
     bool Finished = false;
+    // How the runner ended the plan ("passed", "aborted", "silent", ...); empty while it runs
+    // and when a crash or a kill stopped it.
+    std::string End;
     std::vector<PlanRow> Rows;
 };
 

@@ -296,7 +296,7 @@ void PlanPage::updateRunButtons() {
 }
 
 void PlanPage::offerResume() {
-    const std::optional<UnfinishedPlan> found = newestUnfinishedPlan(resultsFolder(), "");
+    const std::optional<UnfinishedPlan> found = planToOfferResuming(resultsFolder());
     if (!found)
         return;
     const PlanRead read = readPlanFile(found->Folder + "/plan.json", [](const std::string& name) {

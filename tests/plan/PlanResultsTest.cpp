@@ -36,15 +36,21 @@ TEST(PlanResults, SummaryCsvHasOneLinePerRowAndAColumnPerFigureKey) {
 }
 
 TEST(PlanResults, StateReadsBackAsWritten) {
-    PlanState state{"lot 42", "H-1", "2024-05-01T12:00:00Z", 5, false, {cvRow()}};
+    PlanState state{"lot 42", "H-1", "2024-05-01T12:00:00Z", 5, false, "silent", {cvRow()}};
     const std::optional<PlanState> back = parseState(stateText(state));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->NextAction, 5u);
     EXPECT_EQ(back->Heater, "H-1");
+    EXPECT_EQ(back->End, "silent");
     ASSERT_EQ(back->Rows.size(), 1u);
     EXPECT_EQ(rowJson(back->Rows[0]), rowJson(cvRow()));
     EXPECT_FALSE(parseState("{\"version\": 1}")) << "a state file cut short is no state";
     EXPECT_FALSE(parseState("not json"));
+    std::string earlier = stateText(state);
+    earlier.replace(earlier.find(",\"end\":\"silent\""), std::string(",\"end\":\"silent\"").size(),
+                    "");
+    ASSERT_TRUE(parseState(earlier)) << "a state file of an earlier version, without the end";
+    EXPECT_EQ(parseState(earlier)->End, "");
 }
 
 TEST(PlanResults, FolderNamesHoldOnlySafeCharacters) {

@@ -8,8 +8,11 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "plan/PlanResults.h"
 #include "tests/integration/LinkedController.h"
+#include "tests/platform/TempFolder.h"
 #include "tests/ui/PlanTable.h"
 
 namespace {
@@ -116,7 +119,7 @@ TEST_F(PlanRunPage, APlanThatCannotStartSaysWhyInOneSentence) {
     EXPECT_FALSE(Page->AbortButton->isEnabled());
 }
 
-TEST_F(PlanRunPage, AnUnfinishedPlanIsOfferedAtStartAndGoesOnOnlyOnYes) {
+TEST_F(PlanRunPage, APlanACrashStoppedIsOfferedAtStartAndGoesOnOnlyOnYes) {
     typeRows(*Page, {
                         {"set", false, "Settling=0.3 s", ""},
                         {"cv", false, "ISetMax=7.5 mA", ""},
@@ -141,6 +144,16 @@ TEST_F(PlanRunPage, AnUnfinishedPlanIsOfferedAtStartAndGoesOnOnlyOnYes) {
         asked = question;
         answer = std::move(reply);
     };
+    later.offerResume();
+    EXPECT_TRUE(asked.isEmpty()) << "the operator aborted it: not asked about again";
+
+    // A crash leaves the state as it was after the last run: without an end.
+    const std::string stateFile = folder.toStdString() + "/state.json";
+    std::optional<PlanState> state = parseState(readBytes(stateFile));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->End, "aborted");
+    state->End.clear();
+    writeBytes(stateFile, stateText(*state));
     later.offerResume();
     EXPECT_TRUE(asked.contains("\"bench\"")) << asked.toStdString();
     EXPECT_TRUE(asked.contains("H-7")) << asked.toStdString();
