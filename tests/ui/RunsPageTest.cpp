@@ -45,9 +45,11 @@
 namespace {
 
 constexpr int kRunsWaitMs = 10000;
+// A rescan reads and fits every result file: a thousand take many seconds under the sanitizers.
+constexpr int kRescanWaitMs = 180000;
 
-bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, kRunsWaitMs);
+bool waitFor(const std::function<bool()>& condition, int limitMs = kRunsWaitMs) {
+    return QTest::qWaitFor(condition, limitMs);
 }
 
 const char* const kKinds[] = {"cv", "transient", "ambient"};
@@ -420,7 +422,7 @@ void writeResultFiles(const std::string& folder, int count) {
 }
 
 TEST_F(RunsPageTest, RescanStoppedByCancelKeepsWhatItAdded) {
-    constexpr int kFiles = 3000;
+    constexpr int kFiles = 1000;
     QTemporaryDir results;
     const std::string folder = results.path().toStdString() + "/";
     writeResultFiles(folder, kFiles);
@@ -434,7 +436,7 @@ TEST_F(RunsPageTest, RescanStoppedByCancelKeepsWhatItAdded) {
     // Cancelled once some files are read in.
     ASSERT_TRUE(waitFor([this] { return Page->RescanProgress->value() > 0; }));
     Page->CancelButton->click();
-    ASSERT_TRUE(waitFor([&rescanned] { return rescanned.count() == 1; }));
+    ASSERT_TRUE(waitFor([&rescanned] { return rescanned.count() == 1; }, kRescanWaitMs));
     waitForRows();
     const int64_t kept = Own->count({});
     EXPECT_GT(kept, 0);
@@ -447,7 +449,7 @@ TEST_F(RunsPageTest, RescanStoppedByCancelKeepsWhatItAdded) {
 
     // The next rescan adds the rest.
     Page->RescanButton->click();
-    ASSERT_TRUE(waitFor([&rescanned] { return rescanned.count() == 2; }));
+    ASSERT_TRUE(waitFor([&rescanned] { return rescanned.count() == 2; }, kRescanWaitMs));
     waitForRows();
     EXPECT_EQ(Own->count({}), kFiles);
     EXPECT_TRUE(Page->StatusLabel->text().startsWith(
