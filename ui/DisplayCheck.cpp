@@ -46,7 +46,8 @@ std::string missingDisplayProblem(const std::string& platform, const char* displ
     for (std::string candidate; std::getline(candidates, candidate, ';');)
         if (!drawsOnADisplayServer(candidate))
             return {};
-    return std::string("no display: ") + kNeedsASession;
+    std::string problem = "no display: ";
+    return problem.append(kNeedsASession);
 }
 
 std::string missingDisplayProblem(const std::string& platform) {
