@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/FleetSettings.h"
 #include "tests/fleet/MosquittoBroker.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/TempFolder.h"
@@ -23,8 +24,9 @@ using namespace std::chrono_literals;
 constexpr size_t kStations = 20;
 constexpr auto kFleetLineLimit = 20s;
 
+// Each station's default name: the computer's and the port's, so the twenty do not collide.
 std::string stationOnPort(size_t portNo) {
-    return "station-" + std::to_string(portNo);
+    return stationName("", static_cast<int32_t>(portNo));
 }
 
 class FleetOfStations : public ::testing::Test {
@@ -45,11 +47,11 @@ protected:
         ASSERT_TRUE(
             simulator.start(QUORINMET_SIM_EXECUTABLE, {"--dir", Folder.Path, "--port", port}));
         ASSERT_EQ(simulator.readLine(5s).rfind("/dev/pts/", 0), 0u);
-        ASSERT_TRUE(Stations[portNo - 1].start(
-            "/bin/sh",
-            {"-c", "exec \"$0\" \"$@\" >/dev/null", Program, "monitor", "--port", port, "--broker",
-             Broker.address(), "--station", stationOnPort(portNo)},
-            {}, Folder.Path));
+        ASSERT_TRUE(
+            Stations[portNo - 1].start("/bin/sh",
+                                       {"-c", "exec \"$0\" \"$@\" >/dev/null", Program, "monitor",
+                                        "--port", port, "--broker", Broker.address()},
+                                       {}, Folder.Path));
     }
 
     // Reads the fleet view's lines until every station is in the state; false when a line is
