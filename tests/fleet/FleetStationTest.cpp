@@ -1,6 +1,7 @@
 // A station against the simulated instrument publishes to a real Mosquitto broker: its
 // retained status, its values at most five times a second, its runs; the broker's last will
-// when it dies; and a broker that is down or refuses it never holds a run.
+// when it dies; a broker that is down, is killed mid-run or refuses it never holds a run; and a
+// broker that requires TLS with the station's own certificate takes it.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -236,6 +237,7 @@ TEST_F(FleetStation, ABrokerKilledMidRunHoldsNoCycleDropsWhatComesAndHasTheStati
     Broker.stop();
     const size_t cyclesAtKill = cycles;
     ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connecting); }, 10s));
+    EXPECT_TRUE(Ended.empty()) << "the run ended before the broker's loss was noticed";
     const uint64_t sentAtKill = Publishing->broker().Sent;
     ASSERT_TRUE(runUntilIdle(60000));
     ASSERT_EQ(Ended.size(), 1u);
