@@ -234,8 +234,12 @@ TEST_F(FleetStation, ABrokerKilledMidRunHoldsNoCycleDropsWhatComesAndHasTheStati
 
     ASSERT_EQ(testSession().commands().StartMeasurement(RunKind::CurrentVoltage), "");
     ASSERT_TRUE(runUntil([] { return QuorinMetDevice.HighState != 0; }, 5000));
+    // Killed with nothing in flight: libmosquitto sends a status still unacknowledged at the kill
+    // again after the reconnect, where it can land after the fresh one.
+    ASSERT_TRUE(Publishing->link().waitUntilSent(10s));
     Broker.stop();
     const size_t cyclesAtKill = cycles;
+    const uint32_t killedAtMs = FakeNow;
     ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connecting); }, 10s));
     EXPECT_TRUE(Ended.empty()) << "the run ended before the broker's loss was noticed";
     const uint64_t sentAtKill = Publishing->broker().Sent;
@@ -248,7 +252,8 @@ TEST_F(FleetStation, ABrokerKilledMidRunHoldsNoCycleDropsWhatComesAndHasTheStati
         static_cast<uint32_t>(10 * BrokerLink::kQueueLimit * FleetPublishing::kValuesIntervalMs)));
     ASSERT_TRUE(cycleUntil([this] { return !Told.empty() && Told.back().Dropped > 0; }, 5s));
     EXPECT_EQ(Told.back().State, BrokerState::Connecting);
-    EXPECT_GT(cycles - cyclesAtKill, BrokerLink::kQueueLimit);
+    // Every cycle of the outage came through the session.
+    EXPECT_EQ(cycles - cyclesAtKill, (FakeNow - killedAtMs) / kTickInterval);
     testSession().unsubscribe(counting);
 
     // Without cycles meanwhile, what reaches the restarted broker is only what was kept: at most
@@ -339,6 +344,15 @@ TEST_F(FleetStation, ABrokerThatRequiresTheStationsCertificateTakesItAndItsStatu
     ASSERT_TRUE(watcher.waitSubscribed());
     FleetSettings fleet = settings();
     fleet.CaFile = certificates.file("ca.pem");
+    // Without a certificate of its own the station is refused, and told why.
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Refused); }))
+        << (Told.empty() ? "" : Told.back().Reason);
+    EXPECT_NE(Told.back().Reason.find("certificate required"), std::string::npos)
+        << Told.back().Reason;
+    Publishing.reset();
+    Told.clear();
+
     fleet.CertFile = certificates.file("station.pem");
     fleet.KeyFile = certificates.file("station.key");
     Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
