@@ -102,7 +102,10 @@ std::unique_ptr<FleetPublishing> publishToFleet(Session& session, const CliOptio
         if (!options.Fleet.Station.empty())
             fleet.Station = options.Fleet.Station;
     }
-    return publishToFleet(session, fleet, Settings.ComPortNo, QUORINMET_VERSION);
+    // --port opens another port without changing the settings: the default station name takes
+    // the port in use, so that stations on one computer do not share a name.
+    const int32_t portNo = options.PortNo > 0 ? options.PortNo : Settings.ComPortNo;
+    return publishToFleet(session, fleet, portNo, QUORINMET_VERSION);
 }
 
 ExitCode runLogged(CliOptions& options, ProgramLog& log) {

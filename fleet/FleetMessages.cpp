@@ -1,6 +1,9 @@
 // The fleet's topics and JSON payloads.
 #include "fleet/FleetMessages.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -19,6 +22,18 @@ Json header(const std::string& time) {
 // thrown at.
 std::string dumped(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The double whose shortest text is the float's (0.3f as 0.3, not 0.30000001192092896): the
+// instrument's values are floats, and a reader should see the digits the instrument sent.
+double asWritten(float value) {
+    if (!std::isfinite(value))
+        return value;
+    std::array<char, 32> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
+    double widened = value;
+    std::from_chars(text.data(), written.ptr, widened);
+    return widened;
 }
 
 const char* planChangeName(PlanChange change) {
@@ -89,7 +104,7 @@ std::string valuesPayload(const std::map<std::string, float>& values, const std:
     Json json = header(time);
     Json named = Json::object();
     for (const auto& [name, value] : values)
-        named[name] = value;  // a NaN or an infinity is written as null
+        named[name] = asWritten(value);  // a NaN or an infinity is written as null
     json["values"] = std::move(named);
     return dumped(json);
 }

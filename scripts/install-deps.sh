@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev
   dpkg-dev librsvg2-bin appstream lintian help2man
   libspdlog-dev
-  libmosquitto-dev mosquitto
+  libmosquitto-dev mosquitto mosquitto-clients
 )
 
 missing=()

@@ -125,6 +125,14 @@ TEST(FleetMessages, TextThatIsNoUtf8AndValuesThatAreNoNumbersStillMakeJson) {
               "{\"time\":\"T\",\"values\":{\"NaN\":null,\"T\xef\xbf\xbd\":1.5},\"version\":1}");
 }
 
+TEST(FleetMessages, TheInstrumentsFloatsKeepTheirOwnDigits) {
+    const std::string values = valuesPayload(
+        {{"Alpha", 3.93f}, {"Settling", 0.3f}, {"Tiny", 1e-7f}, {"Big", 16777216.0f}}, "T");
+    EXPECT_EQ(values,
+              "{\"time\":\"T\",\"values\":{\"Alpha\":3.93,\"Big\":16777216.0,"
+              "\"Settling\":0.3,\"Tiny\":1e-07},\"version\":1}");
+}
+
 struct AddressCase {
     const char* Text;
     const char* Host;  // nullptr: refused

@@ -1,6 +1,7 @@
 // A station against the simulated instrument publishes to a real Mosquitto broker: its
 // retained status, its values at most five times a second, its runs; the broker's last will
-// when it dies; and a broker that is down or refuses it never holds a run.
+// when it dies; a broker that is down, is killed mid-run or refuses it never holds a run; and a
+// broker that requires TLS with the station's own certificate takes it.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -222,6 +223,55 @@ TEST_F(FleetStation, ABrokerThatIsDownHoldsNoRunCountsTheDropsAndIsReachedOnceIt
     EXPECT_TRUE(watcher.waitFor([](const ReceivedMessage& m) { return isStatus(m, "online"); }));
 }
 
+TEST_F(FleetStation, ABrokerKilledMidRunHoldsNoCycleDropsWhatComesAndHasTheStationBackOnline) {
+    ASSERT_TRUE(Broker.start());
+    publish();
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }));
+    size_t cycles = 0;
+    const int counting = testSession().subscribe([&cycles](const SessionEvent& event) {
+        cycles += std::holds_alternative<CycleEnded>(event) ? 1 : 0;
+    });
+
+    ASSERT_EQ(testSession().commands().StartMeasurement(RunKind::CurrentVoltage), "");
+    ASSERT_TRUE(runUntil([] { return QuorinMetDevice.HighState != 0; }, 5000));
+    // Killed with nothing in flight: libmosquitto sends a status still unacknowledged at the kill
+    // again after the reconnect, where it can land after the fresh one.
+    ASSERT_TRUE(Publishing->link().waitUntilSent(10s));
+    Broker.stop();
+    const size_t cyclesAtKill = cycles;
+    const uint32_t killedAtMs = FakeNow;
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connecting); }, 10s));
+    EXPECT_TRUE(Ended.empty()) << "the run ended before the broker's loss was noticed";
+    const uint64_t sentAtKill = Publishing->broker().Sent;
+    ASSERT_TRUE(runUntilIdle(60000));
+    ASSERT_EQ(Ended.size(), 1u);
+    EXPECT_EQ(Ended.back().End, RunEnd::Completed);
+    // More values than the queue holds, while the broker is still down.
+    ASSERT_TRUE(runUntil(
+        [this] { return Publishing->broker().Dropped > 0; },
+        static_cast<uint32_t>(10 * BrokerLink::kQueueLimit * FleetPublishing::kValuesIntervalMs)));
+    ASSERT_TRUE(cycleUntil([this] { return !Told.empty() && Told.back().Dropped > 0; }, 5s));
+    EXPECT_EQ(Told.back().State, BrokerState::Connecting);
+    // Every cycle of the outage came through the session.
+    EXPECT_EQ(cycles - cyclesAtKill, (FakeNow - killedAtMs) / kTickInterval);
+    testSession().unsubscribe(counting);
+
+    // Without cycles meanwhile, what reaches the restarted broker is only what was kept: at most
+    // the queue, the messages in flight at the kill and the status.
+    ASSERT_TRUE(Broker.start());
+    ASSERT_TRUE(Publishing->link().waitForState(BrokerState::Connected, 40s))
+        << Publishing->broker().Reason;
+    ASSERT_TRUE(Publishing->link().waitUntilSent(10s));
+    EXPECT_LE(Publishing->broker().Sent - sentAtKill,
+              BrokerLink::kQueueLimit + BrokerLink::kInFlightLimit + 2);
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }));
+    MqttSubscriber late(Broker.Port);
+    EXPECT_TRUE(late.waitFor([](const ReceivedMessage& m) {
+        return m.Retained && isStatus(m, "online") && parsed(m)["run"].is_null();
+    })) << late.messages().size()
+        << " messages";
+}
+
 TEST_F(FleetStation, ABrokerThatRefusesTheStationIsToldWhyAndTheRunsGoOn) {
     ASSERT_TRUE(Broker.start({"allow_anonymous false"}));
     publish();
@@ -232,8 +282,8 @@ TEST_F(FleetStation, ABrokerThatRefusesTheStationIsToldWhyAndTheRunsGoOn) {
     EXPECT_EQ(run(RunKind::AmbientRes).End, RunEnd::Completed);
 }
 
-// A CA of the test's own, a broker certificate it signs, and another CA the station is told to
-// trust instead; empty when openssl could not make them.
+// A CA of the test's own, the broker's and the station's certificates it signs, and another CA
+// the station is told to trust instead; empty when openssl made them, else the failed command.
 std::string makeCertificates(const TempFolder& folder) {
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1";
     const std::string in = "cd " + folder.Path + " && ";
@@ -242,6 +292,9 @@ std::string makeCertificates(const TempFolder& folder) {
         "openssl req" + key + " -keyout broker.key -out broker.csr -subj /CN=127.0.0.1",
         "openssl x509 -req -in broker.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
         "-out broker.pem -days 1",
+        "openssl req" + key + " -keyout station.key -out station.csr -subj /CN=bench-1",
+        "openssl x509 -req -in station.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out station.pem -days 1",
         "openssl req -x509" + key + " -keyout other.key -out other.pem -subj /CN=OtherCA",
         // A broker started as root reads them as the user it becomes.
         "chmod 755 . && chmod 644 *",
@@ -254,7 +307,7 @@ std::string makeCertificates(const TempFolder& folder) {
 
 TEST_F(FleetStation, ABrokerWithACertificateNotTrustedIsRefusedAndTheRunsGoOn) {
     TempFolder certificates;
-    ASSERT_EQ(makeCertificates(certificates), "") << "openssl failed";
+    ASSERT_EQ(makeCertificates(certificates), "");
     ASSERT_TRUE(Broker.start({"allow_anonymous true", "cafile " + certificates.file("ca.pem"),
                               "certfile " + certificates.file("broker.pem"),
                               "keyfile " + certificates.file("broker.key")}));
@@ -274,6 +327,43 @@ TEST_F(FleetStation, ABrokerWithACertificateNotTrustedIsRefusedAndTheRunsGoOn) {
     Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
     EXPECT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }))
         << (Told.empty() ? "" : Told.back().Reason);
+}
+
+TEST_F(FleetStation, ABrokerThatRequiresTheStationsCertificateTakesItAndItsStatus) {
+    TempFolder certificates;
+    ASSERT_EQ(makeCertificates(certificates), "");
+    // The TLS listener for the station, a plain one for the test's subscriber.
+    const int plainPort = freeLoopbackPort();
+    ASSERT_TRUE(
+        Broker.start({"allow_anonymous true", "cafile " + certificates.file("ca.pem"),
+                      "certfile " + certificates.file("broker.pem"),
+                      "keyfile " + certificates.file("broker.key"), "require_certificate true",
+                      "listener " + std::to_string(plainPort) + " 127.0.0.1"}));
+    ASSERT_TRUE(waitUntilAccepting(plainPort));
+    MqttSubscriber watcher(plainPort);
+    ASSERT_TRUE(watcher.waitSubscribed());
+    FleetSettings fleet = settings();
+    fleet.CaFile = certificates.file("ca.pem");
+    // Without a certificate of its own the station is refused, and told why.
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Refused); }))
+        << (Told.empty() ? "" : Told.back().Reason);
+    EXPECT_NE(Told.back().Reason.find("certificate required"), std::string::npos)
+        << Told.back().Reason;
+    Publishing.reset();
+    Told.clear();
+
+    fleet.CertFile = certificates.file("station.pem");
+    fleet.KeyFile = certificates.file("station.key");
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }))
+        << (Told.empty() ? "" : Told.back().Reason);
+    EXPECT_TRUE(watcher.waitFor([](const ReceivedMessage& m) {
+        return isStatus(m, "online") && parsed(m).value("program", "") == "9.9.9";
+    }));
+    EXPECT_EQ(run(RunKind::AmbientRes).End, RunEnd::Completed);
+    EXPECT_TRUE(watcher.waitFor(
+        [](const ReceivedMessage& m) { return parsed(m).value("event", "") == "ended"; }));
 }
 
 TEST_F(FleetStation, TheLoginsPasswordComesFromItsFileAndAnUnreadableFileIsTold) {

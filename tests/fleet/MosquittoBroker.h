@@ -59,6 +59,17 @@ inline bool acceptsConnections(int port) {
     return accepted;
 }
 
+// True once the port accepts connections, at most a few seconds: a broker opens its listeners
+// one after the other.
+inline bool waitUntilAccepting(int port) {
+    for (int i = 0; i < 500; ++i) {
+        if (acceptsConnections(port))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 class MosquittoBroker {
 public:
     const int Port = freeLoopbackPort();
@@ -72,14 +83,7 @@ public:
         for (const std::string& line : lines)
             out << line << "\n";
         out.close();
-        if (!Broker.start(kMosquittoProgram, {"-c", config}))
-            return false;
-        for (int i = 0; i < 500; ++i) {
-            if (acceptsConnections(Port))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return Broker.start(kMosquittoProgram, {"-c", config}) && waitUntilAccepting(Port);
     }
 
     void stop() { Broker.stop(); }
