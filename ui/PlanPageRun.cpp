@@ -203,6 +203,7 @@ void PlanPage::showEnd(const PlanChanged& news) {
     PlanReport report;
     report.Plan = QString::fromStdString(news.Plan);
     report.Heater = QString::fromStdString(news.Heater);
+    report.Folder = EndedFolder;
     report.Operator = QString::fromStdString(Started.Operator);
     report.Start = StartedAt;
     report.End = QDateTime::currentDateTimeUtc();

@@ -28,6 +28,7 @@
 #include "platform/TickCount.h"
 #include "records/Settings.h"
 #include "ui/ErrorBox.h"
+#include "ui/PlotColumns.h"
 #include "ui/Text1252.h"
 #include "ui/WorkerThread.h"
 
@@ -37,11 +38,6 @@ namespace {
 constexpr int kReplotIntervalMs = 40;
 
 const std::array<const char*, 4> kViewNames = {"C-V curve", "Transient", "Trend", "Result files"};
-const std::array<const char*, 3> kCurrentVoltageX = {"ISet", "ISense", "PLoad"};
-const std::array<const char*, 6> kCurrentVoltageY = {"VSense", "ISense", "RDc",
-                                                     "RAc",    "PLoad",  "TempEst"};
-const std::vector<std::string> kTransientStrips = {"ISense", "VSense", "RDc"};
-constexpr const char* kTimeName = "Time";
 
 const std::array<QColor, 8> kColours = {
     QColor(0, 90, 180),  QColor(200, 60, 20), QColor(30, 140, 60), QColor(140, 60, 160),
@@ -376,8 +372,9 @@ void PlotPage::fillQuantityBoxes() {
     const bool choosing = XBox->count() > 0;
     Quantities->setVisible(choosing);
     // Keep the operator's choice where the new lists have it; else ISet (or Time) over VSense.
-    for (const auto& [box, kept, fallbacks] : {std::tuple{XBox, x, QStringList{"ISet", kTimeName}},
-                                               std::tuple{YBox, y, QStringList{"VSense"}}}) {
+    for (const auto& [box, kept, fallbacks] :
+         {std::tuple{XBox, x, QStringList{kCurrentVoltageX[0], kTimeName}},
+          std::tuple{YBox, y, QStringList{kCurrentVoltageY[0]}}}) {
         int index = box->findText(kept);
         for (const QString& fallback : fallbacks)
             if (index < 0)

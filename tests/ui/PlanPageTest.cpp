@@ -9,6 +9,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "UiFixture.h"
@@ -156,6 +160,90 @@ TEST_F(PlanPageTest, TheReportNamesThePlanEachStepItsFiguresAndTheVerdicts) {
     EXPECT_TRUE(bytesOf(path).startsWith("%PDF"));
     EXPECT_TRUE(writePlanReport(Folder.filePath("missing/report.pdf"), report)
                     .startsWith("Unable to write to "));
+}
+
+// A result file as the writer writes it: tab-ended names, then one line per sample.
+void writeResultFile(const QString& path, const std::vector<std::string>& names,
+                     const std::function<std::vector<double>(int)>& sample, int samples) {
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\t";
+    text += "\r\n";
+    for (int i = 0; i < samples; ++i) {
+        for (const double value : sample(i))
+            text += std::to_string(value) + "\t";
+        text += "\r\n";
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.c_str());
+}
+
+int imagesIn(const QByteArray& pdf) {
+    return static_cast<int>(pdf.count("/Subtype /Image"));
+}
+
+TEST_F(PlanPageTest, TheReportShowsEachRunsPlotOrWhyThereIsNone) {
+    writeResultFile(
+        Folder.filePath("record_0001.dat"), {"ISet", "VSense", "PLoad", "RDc"},
+        [](int i) {
+            const double current = 2.5 * (i + 1);
+            return std::vector<double>{current, current * 0.1, current * current * 0.1,
+                                       100 + 0.01 * current * current};
+        },
+        12);
+    writeResultFile(
+        Folder.filePath("trans_0002.dat"), {"Time", "ISense", "VSense", "RDc"},
+        [](int i) {
+            const double time = 0.1 * i;
+            return std::vector<double>{time, 10, 1 + 0.01 * i, 110 - 10 * std::exp(-time / 2)};
+        },
+        100);
+    PlanReport report;
+    report.Plan = "lot 7";
+    report.Folder = Folder.path();
+    report.Start = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+    report.End = report.Start.addSecs(90);
+    report.Verdict = "passed";
+    PlanRow cv;
+    cv.Step = "1";
+    cv.Kind = "cv";
+    cv.Outcome = "completed";
+    cv.Files = {"record_0001.dat"};
+    PlanRow transient = cv;
+    transient.Step = "2";
+    transient.Kind = "transient";
+    transient.Files = {"trans_0002.dat", "trans_0002.json"};
+    PlanRow wait = cv;
+    wait.Step = "3";
+    wait.Kind = "wait";
+    wait.Files = {};
+    report.Rows = {cv, transient, wait};
+
+    const QString path = Folder.filePath("report.pdf");
+    ASSERT_EQ(writePlanReport(path, report), "");
+    const QByteArray pdf = bytesOf(path);
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF")) << "a whole PDF";
+    EXPECT_EQ(imagesIn(pdf), 2) << "a plot for each run, none for the wait";
+
+    PlanRow gone = cv;
+    gone.Step = "4";
+    gone.Files = {"record_0009.dat"};
+    PlanRow unkept = cv;
+    unkept.Step = "5";
+    unkept.Files = {};
+    report.Rows = {gone, unkept, transient};
+    QTextDocument document;
+    layOutPlanReport(report, document);
+    const QString text = document.toPlainText();
+    EXPECT_TRUE(text.contains("No plot: Unable to read " + Folder.filePath("record_0009.dat")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("No plot: the run kept no result file."));
+    EXPECT_FALSE(document.resource(QTextDocument::ImageResource, QUrl("plot2.png")).isNull())
+        << "the run after them keeps its plot";
+    ASSERT_EQ(writePlanReport(path, report), "");
+    EXPECT_EQ(imagesIn(bytesOf(path)), 1);
 }
 
 struct BadField {

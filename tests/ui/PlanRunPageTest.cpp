@@ -82,6 +82,7 @@ TEST_F(PlanRunPage, AShortPlanRunsToItsEndWithVerdictsAndReport) {
     const QByteArray bytes = report.readAll();
     EXPECT_GT(bytes.size(), 1000);
     EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Subtype /Image"), 1) << "the C-V run's plot, read from its folder";
 }
 
 TEST_F(PlanRunPage, AbortMidRunEndsWithTheHeaterSafe) {
