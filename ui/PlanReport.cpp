@@ -128,10 +128,23 @@ QString planReportHtml(const PlanReport& report, const std::vector<RowPlot>& plo
     return text;
 }
 
-void layOutPlanReport(const PlanReport& report, QTextDocument& document) {
+void layOutPlanReport(const PlanReport& report, QTextDocument& document, size_t maxPlots) {
     std::vector<RowPlot> plots;
-    for (size_t r = 0; r < report.Rows.size(); ++r)
-        plots.push_back(plotOfRow(report.Rows[r], r, report.Folder, document));
+    size_t drawn = 0;
+    for (size_t r = 0; r < report.Rows.size(); ++r) {
+        const PlanRow& row = report.Rows[r];
+        if (isRunRow(row) && drawn == maxPlots && !row.Files.empty()) {
+            plots.push_back({{},
+                             QString("No plot: the report draws the first %1 runs; this one's "
+                                     "is %2 in the plan's folder.")
+                                 .arg(maxPlots)
+                                 .arg(QFile::decodeName(row.Files.front().c_str()))});
+            continue;
+        }
+        plots.push_back(plotOfRow(row, r, report.Folder, document));
+        if (!plots.back().Image.isEmpty())
+            ++drawn;
+    }
     document.setHtml(planReportHtml(report, plots));
 }
 

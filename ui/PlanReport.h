@@ -32,9 +32,13 @@ struct RowPlot {
 // each action's outcome, figures and verdict, each followed by its plot (plots, by row, when
 // given), and the plan's verdict.
 QString planReportHtml(const PlanReport& report, const std::vector<RowPlot>& plots = {});
+// Every plot stays in the document until it is printed (about 1.3 MB each): a long plan's report
+// draws this many and names the other runs' result files, so it never exhausts the memory.
+constexpr size_t kMaxReportPlots = 100;
 // Lays the report out in document: its HTML, and each run's plot of its result file and its fit
-// among the document's images. Reads the rows' files; safe on a worker thread.
-void layOutPlanReport(const PlanReport& report, QTextDocument& document);
+// among the document's images (at most maxPlots). Reads the rows' files; safe on a worker thread.
+void layOutPlanReport(const PlanReport& report, QTextDocument& document,
+                      size_t maxPlots = kMaxReportPlots);
 // Writes the report as a PDF to path, with each run's plot of its result file and its fit;
 // empty when written, else why not in one sentence.
 QString writePlanReport(const QString& path, const PlanReport& report);

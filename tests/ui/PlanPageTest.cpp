@@ -244,6 +244,16 @@ TEST_F(PlanPageTest, TheReportShowsEachRunsPlotOrWhyThereIsNone) {
         << "the run after them keeps its plot";
     ASSERT_EQ(writePlanReport(path, report), "");
     EXPECT_EQ(imagesIn(bytesOf(path)), 1);
+
+    // A long plan's report draws its first runs and names the others' files.
+    report.Rows = {cv, transient};
+    QTextDocument capped;
+    layOutPlanReport(report, capped, 1);
+    EXPECT_TRUE(capped.toPlainText().contains(
+        "No plot: the report draws the first 1 runs; this one's is trans_0002.dat in the plan's "
+        "folder."))
+        << capped.toPlainText().toStdString();
+    EXPECT_TRUE(capped.resource(QTextDocument::ImageResource, QUrl("plot1.png")).isNull());
 }
 
 struct BadField {
