@@ -344,12 +344,17 @@ TEST_F(FleetStation, ABrokerThatRequiresTheStationsCertificateTakesItAndItsStatu
     ASSERT_TRUE(watcher.waitSubscribed());
     FleetSettings fleet = settings();
     fleet.CaFile = certificates.file("ca.pem");
-    // Without a certificate of its own the station is refused, and told why.
+    // Without a certificate of its own the station is refused, and told why. With TLS 1.3 the
+    // broker's alert may come after the handshake the station took as done: then the station
+    // reads it as the connection breaking.
     Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
-    ASSERT_TRUE(cycleUntil([this] { return toldState(BrokerState::Refused); }))
-        << (Told.empty() ? "" : Told.back().Reason);
-    EXPECT_NE(Told.back().Reason.find("certificate required"), std::string::npos)
-        << Told.back().Reason;
+    const auto toldWhyNot = [this] {
+        return !Told.empty() &&
+               (Told.back().Reason.find("certificate required") != std::string::npos ||
+                Told.back().Reason.find("Protocol error") != std::string::npos);
+    };
+    ASSERT_TRUE(cycleUntil(toldWhyNot)) << (Told.empty() ? "" : Told.back().Reason);
+    EXPECT_NE(Told.back().State, BrokerState::Connected) << Told.back().Reason;
     Publishing.reset();
     Told.clear();
 
