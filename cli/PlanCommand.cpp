@@ -50,26 +50,8 @@ ExitCode exitCodeOf(PlanEnd end, bool interrupted) {
     return kExitFileError;
 }
 
-const char* changeName(PlanChange change) {
-    switch (change) {
-        case PlanChange::Started:
-            return "started";
-        case PlanChange::StepStarted:
-            return "step started";
-        case PlanChange::StepEnded:
-            return "step ended";
-        case PlanChange::Paused:
-            return "paused";
-        case PlanChange::Resumed:
-            return "resumed";
-        case PlanChange::Ended:
-            break;
-    }
-    return "ended";
-}
-
 std::string eventJson(const PlanChanged& news) {
-    std::string object = "{\"plan_event\": " + jsonString(changeName(news.Change)) +
+    std::string object = "{\"plan_event\": " + jsonString(planChangeName(news.Change)) +
                          ", \"index\": " + std::to_string(news.Index) +
                          ", \"total\": " + std::to_string(news.Total) +
                          ", \"step\": " + jsonString(news.Step) +

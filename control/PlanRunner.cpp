@@ -432,6 +432,24 @@ uint32_t PlanRunner::timeLeftMs() const {
     return static_cast<uint32_t>(std::min<uint64_t>(left, UINT32_MAX));
 }
 
+const char* planChangeName(PlanChange change) {
+    switch (change) {
+        case PlanChange::Started:
+            return "started";
+        case PlanChange::StepStarted:
+            return "step started";
+        case PlanChange::StepEnded:
+            return "step ended";
+        case PlanChange::Paused:
+            return "paused";
+        case PlanChange::Resumed:
+            return "resumed";
+        case PlanChange::Ended:
+            break;
+    }
+    return "ended";
+}
+
 const char* planEndName(PlanEnd end) {
     switch (end) {
         case PlanEnd::Passed:

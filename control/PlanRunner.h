@@ -102,3 +102,5 @@ private:
 
 // "passed", "failed", "aborted", "silent", "link lost" or "file error".
 const char* planEndName(PlanEnd end);
+// "started", "step started", "step ended", "paused", "resumed" or "ended".
+const char* planChangeName(PlanChange change);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/CatalogueRun.h"
+#include "control/PlanRunner.h"
 #include "control/RunOutcome.h"
 
 namespace {
@@ -34,42 +35,6 @@ double asWritten(float value) {
     double widened = value;
     std::from_chars(text.data(), written.ptr, widened);
     return widened;
-}
-
-const char* planChangeName(PlanChange change) {
-    switch (change) {
-        case PlanChange::Started:
-            return "started";
-        case PlanChange::StepStarted:
-            return "step started";
-        case PlanChange::StepEnded:
-            return "step ended";
-        case PlanChange::Paused:
-            return "paused";
-        case PlanChange::Resumed:
-            return "resumed";
-        case PlanChange::Ended:
-            return "ended";
-    }
-    return "";
-}
-
-const char* planEndName(PlanEnd end) {
-    switch (end) {
-        case PlanEnd::Passed:
-            return "passed";
-        case PlanEnd::Failed:
-            return "failed";
-        case PlanEnd::Aborted:
-            return "aborted";
-        case PlanEnd::Silent:
-            return "silent";
-        case PlanEnd::LinkLost:
-            return "link lost";
-        case PlanEnd::FileError:
-            return "file error";
-    }
-    return "";
 }
 
 }  // namespace
