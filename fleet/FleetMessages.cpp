@@ -51,6 +51,7 @@ std::string statusPayload(const StationStatus& status, bool online, const std::s
         return dumped(json);
     json["program"] = status.Program;
     json["port"] = status.PortNo;
+    json["device"] = status.Device;
     json["link"] = linkStateName(status.Link);
     json["run"] = nullptr;
     if (status.Run)

@@ -14,6 +14,11 @@ constexpr int kFleetPayloadVersion = 1;
 
 // MQTT quality of service 1: the broker acknowledges each message, so none is lost on the way.
 constexpr int kQosAcknowledged = 1;
+// MQTT quality of service 0: sent once, never again. For what is superseded anyway: the values,
+// and the retained status, which is told afresh on every connection; an acknowledged status
+// left unacknowledged when a connection broke would be sent again on the next one, after the
+// fresh status, and stay retained although stale.
+constexpr int kQosOnce = 0;
 
 // "quorinmet/<station>/<leaf>".
 std::string fleetTopic(const std::string& station, const std::string& leaf);
@@ -23,6 +28,7 @@ struct StationStatus {
     std::string Station;
     std::string Program;  // the program's version
     int32_t PortNo = 0;   // the serial port number
+    std::string Device;   // the device that port opens (--port and --device included)
     LinkState Link = LinkState::Closed;
     std::optional<RunKind> Run;  // the run going on
     std::string RunStarted;      // UTC, ISO 8601

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "control/Session.h"
+#include "link/PortPath.h"
 #include "platform/TickCount.h"
 
 namespace {
@@ -18,6 +21,15 @@ StationStatus idleStation(const std::string& station, const std::string& program
     status.Station = station;
     status.Program = program;
     return status;
+}
+
+// The device node behind the port's name (ports/COM3 -> /dev/ttyUSB0), or the name itself when
+// it leads nowhere.
+std::string deviceOf(int32_t portNo) {
+    const std::string path = portDevicePath(portNo);
+    std::error_code error;
+    const std::filesystem::path node = std::filesystem::canonical(path, error);
+    return error ? path : node.string();
 }
 
 }  // namespace
@@ -46,6 +58,11 @@ void FleetPublishing::take(const SessionEvent& event) {
             Values[value.Name] = value.Value;
     } else if (const auto* link = std::get_if<LinkChanged>(&event)) {
         Status.Link = link->State;
+        // A new opening may be of another device behind the same number (the port picker).
+        if (link->Open && link->OpenedUs != DeviceOpenedUs) {
+            DeviceOpenedUs = link->OpenedUs;
+            Status.Device = deviceOf(link->PortNo);
+        }
         Status.PortNo = link->PortNo;
     } else if (const auto* started = std::get_if<RunStarted>(&event)) {
         Status.Run = started->Run;
@@ -92,7 +109,8 @@ void FleetPublishing::take(const SessionEvent& event) {
 void FleetPublishing::publishValues(uint32_t nowMs) {
     if (Values.empty() || (ValuesEverSent && nowMs - ValuesSentMs < kValuesIntervalMs))
         return;
-    Link.send({fleetTopic(Station, "values"), valuesPayload(Values, fleetTimeNow()), 0, false});
+    Link.send(
+        {fleetTopic(Station, "values"), valuesPayload(Values, fleetTimeNow()), kQosOnce, false});
     Values.clear();
     ValuesSentMs = nowMs;
     ValuesEverSent = true;
@@ -109,7 +127,7 @@ void FleetPublishing::publishStatus(uint32_t nowMs) {
         nowMs - StatusSentMs < kProgressIntervalMs)
         return;
     Link.setStatus({fleetTopic(Station, "status"), statusPayload(Status, true, fleetTimeNow()),
-                    kQosAcknowledged, true});
+                    kQosOnce, true});
     StatusSent = Status;
     StatusSentMs = nowMs;
     StatusEverSent = true;

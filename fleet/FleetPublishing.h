@@ -52,7 +52,8 @@ private:
     BrokerLink Link;
     int Subscription = 0;
 
-    StationStatus Status;  // what the station does now
+    StationStatus Status;         // what the station does now
+    uint64_t DeviceOpenedUs = 0;  // the opening of the port that Status.Device names
     StationStatus StatusSent;
     bool StatusEverSent = false;
     uint32_t StatusSentMs = 0;

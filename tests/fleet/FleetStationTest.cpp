@@ -157,11 +157,13 @@ TEST_F(FleetStation, PublishesItsStatusValuesAndRunsAndSaysGoodbye) {
 
     // One that comes later finds the station's status kept by the broker.
     MqttSubscriber late(Broker.Port);
-    ASSERT_TRUE(late.waitFor([](const ReceivedMessage& m) {
+    // The device is the one the port's link leads to.
+    ASSERT_TRUE(late.waitFor([this](const ReceivedMessage& m) {
         const Json json = parsed(m);
         return m.Retained && isStatus(m, "online") && json.value("link", "") == "answering" &&
                json.value("port", 0) == Settings.ComPortNo &&
-               json.value("program", "") == "9.9.9" && json["run"].is_null();
+               json.value("device", "") == InstrumentPath && json.value("program", "") == "9.9.9" &&
+               json["run"].is_null();
     })) << late.messages().size()
         << " messages";
 
@@ -234,9 +236,8 @@ TEST_F(FleetStation, ABrokerKilledMidRunHoldsNoCycleDropsWhatComesAndHasTheStati
 
     ASSERT_EQ(testSession().commands().StartMeasurement(RunKind::CurrentVoltage), "");
     ASSERT_TRUE(runUntil([] { return QuorinMetDevice.HighState != 0; }, 5000));
-    // Killed with nothing in flight: libmosquitto sends a status still unacknowledged at the kill
-    // again after the reconnect, where it can land after the fresh one.
-    ASSERT_TRUE(Publishing->link().waitUntilSent(10s));
+    // Killed while the status that tells the run may still be on its way: the status retained
+    // after the restart must be the fresh one all the same.
     Broker.stop();
     const size_t cyclesAtKill = cycles;
     const uint32_t killedAtMs = FakeNow;
