@@ -289,8 +289,8 @@ void PlanRunner::followWait() {
     } else if (waitedMs >= static_cast<uint32_t>(until.TimeoutS * 1000)) {
         row.Outcome = "timed out";
         row.Verdict = "fail";
-        row.Reason = until.Variable + " did not hold within " + std::to_string(until.Tolerance) +
-                     " of " + std::to_string(until.Target);
+        row.Reason = until.Variable + " did not hold within " + planNumberText(until.Tolerance) +
+                     " of " + planNumberText(until.Target);
         actionDone(row, false);
     }
 }

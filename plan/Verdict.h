@@ -23,5 +23,9 @@ using VariableValue = std::function<std::optional<double>(const std::string& nam
 Verdict judge(const std::vector<PlanLimit>& limits, const HeaterFigures& figures,
               const VariableValue& variables);
 
+// A plan's number as its writer typed it, for messages: the shortest text that reads back as
+// it ("110", "0.01"), with "." whatever the locale.
+std::string planNumberText(double value);
+
 // "pass", "fail", or "" when nothing was judged.
 const char* verdictName(const Verdict& verdict);

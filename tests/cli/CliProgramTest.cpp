@@ -1268,7 +1268,7 @@ TEST_P(CliPlan, EndsWithTheCodeOfHowThePlanWent) {
     EXPECT_NE(outcome.Messages.find(GetParam().Message), std::string::npos) << outcome.Messages;
     EXPECT_EQ(jsonNumber(outcome.Output, "exit"), GetParam().ExitCode) << outcome.Output;
     if (GetParam().ExitCode == 7) {
-        EXPECT_NE(outcome.Output.find("ISetMax 7.5 is above the maximum 5.0"), std::string::npos)
+        EXPECT_NE(outcome.Output.find("ISetMax 7.5 is above the maximum 5"), std::string::npos)
             << "the failed step's event carries its reason: " << outcome.Output;
     }
 }

@@ -74,8 +74,33 @@ TEST(PlanResults, VerdictTellsEveryLimitMissed) {
                                figures, ramb);
     EXPECT_FALSE(fail.Passed);
     EXPECT_EQ(fail.Reason,
-              "RAmb 120.0 Ohm is above the maximum 110.0; no alpha: not known; TempEst 5.0 is "
-              "below the minimum 10.0");
+              "RAmb 120 Ohm is above the maximum 110; no alpha: not known; TempEst 5 is below the "
+              "minimum 10");
+}
+
+struct ShownValueCase {
+    double Value;
+    std::optional<double> Min;
+    std::optional<double> Max;
+    const char* Reason;
+};
+
+// A measured value reads with four significant digits, or with as many as it takes to read
+// beyond the limit it missed; the limit reads as it was written.
+TEST(PlanResults, VerdictShowsTheValueRoundedButNeverOnTheLimit) {
+    const ShownValueCase cases[] = {
+        {0.010647932456739145, {}, 0.01, "R 0.01065 Ohm is above the maximum 0.01"},
+        {110.00001, {}, 110.0, "R 110.00001 Ohm is above the maximum 110"},
+        {99.99999999999999, 100.0, {}, "R 99.99999999999999 Ohm is below the minimum 100"},
+        {123456789.0, {}, 1e6, "R 1.235e+08 Ohm is above the maximum 1e+06"},
+        {-3.5e-9, 0.0, {}, "R -3.5e-09 Ohm is below the minimum 0"},
+    };
+    const VariableValue none = [](const std::string&) { return std::optional<double>(); };
+    for (const ShownValueCase& c : cases) {
+        HeaterFigures figures;
+        figures.Items.push_back(valueFigure("R", "resistance", "Ohm", c.Value, 0.1, 1));
+        EXPECT_EQ(judge({{"R", false, c.Min, c.Max}}, figures, none).Reason, c.Reason);
+    }
 }
 
 }  // namespace
