@@ -18,7 +18,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
 #include "platform/TickCount.h"
-#include "process/HighLevelProcess.h"
 
 namespace {
 
@@ -27,8 +26,6 @@ namespace {
 constexpr uint32_t kStartRetryMs = 5000;
 // After a safe stop, how long the end of a run going is waited for.
 constexpr uint32_t kRunEndWaitMs = 2 * kSafeStopLimitMs;
-// An ambient run's settling and its reading, beside the settling time, ms.
-constexpr uint32_t kAmbientExtraMs = 1000;
 
 std::string utcNow() {
     const std::time_t now = std::time(nullptr);
@@ -55,11 +52,6 @@ std::vector<RowFigure> rowFigures(const HeaterFigures& figures) {
     for (const Figure& figure : figures.Items)
         row.push_back({figure.Key, figure.Value, figure.Unit});
     return row;
-}
-
-// The settling time in ms of the variable table as it stands.
-uint32_t settlingMs() {
-    return static_cast<uint32_t>(std::max(0.0f, Variables.Settling.Value) * 1000);
 }
 
 }  // namespace
@@ -297,7 +289,10 @@ void PlanRunner::followWait() {
 
 void PlanRunner::actionDone(PlanRow row, bool runFailed) {
     const PlanAction& action = Actions[State.NextAction];
-    row.Seconds = (platform::GetTickCount() - ActionStartMs) / 1000.0;
+    const uint32_t tookMs = platform::GetTickCount() - ActionStartMs;
+    row.Seconds = tookMs / 1000.0;
+    if (action.Kind == ActionKind::Run && row.Outcome == "completed")
+        TimeLeft.runDone(action.Run, modelledMs(action, runTimingNow()), tookMs);
     // The limits of a setting or a wait are on the variables it leaves.
     if (action.Kind != ActionKind::Run && row.Verdict.empty()) {
         const Verdict verdict = judge(action.Limits, HeaterFigures{}, variableValue);
@@ -386,50 +381,11 @@ PlanChanged PlanRunner::news(PlanChange change) const {
     return news;
 }
 
-uint32_t PlanRunner::estimateMs(const PlanAction& action) const {
-    switch (action.Kind) {
-        case ActionKind::Set:
-            return 0;
-        case ActionKind::Wait:
-            return static_cast<uint32_t>((action.Until ? action.Until->HoldS : action.WaitS) *
-                                         1000);
-        case ActionKind::Run:
-            break;
-    }
-    // Runs of the same kind done earlier in the plan tell best how long one takes.
-    double doneS = 0;
-    int done = 0;
-    for (const PlanRow& row : State.Rows)
-        if (row.Kind == actionName(action) && row.Outcome == "completed")
-            doneS += row.Seconds, ++done;
-    if (done > 0)
-        return static_cast<uint32_t>(doneS / done * 1000);
-    switch (action.Run) {
-        case RunKind::AmbientRes:
-            return settlingMs() + kAmbientExtraMs;
-        case RunKind::CurrentVoltage: {
-            const double step = std::max(0.1f, Variables.DeltaISet.Value);
-            const double steps =
-                std::ceil(std::max(0.0f, Variables.ISetMax.Value - Variables.ISetMin.Value) / step);
-            return static_cast<uint32_t>((steps + 2) * settlingMs());
-        }
-        case RunKind::Transient:
-            break;
-    }
-    return 2 * settlingMs() + kTransientPoints * kTransientPointTime;
-}
-
 uint32_t PlanRunner::timeLeftMs() const {
     if (!Running || State.NextAction >= Actions.size())
         return 0;
-    uint64_t left = 0;
-    for (size_t i = State.NextAction; i < Actions.size(); ++i)
-        left += estimateMs(Actions[i]);
-    if (Now != Phase::Between) {
-        const uint32_t spent = platform::GetTickCount() - ActionStartMs;
-        left -= std::min<uint64_t>(spent, estimateMs(Actions[State.NextAction]));
-    }
-    return static_cast<uint32_t>(std::min<uint64_t>(left, UINT32_MAX));
+    const uint32_t spent = Now == Phase::Between ? 0 : platform::GetTickCount() - ActionStartMs;
+    return TimeLeft.leftMs(Actions, State.NextAction, spent);
 }
 
 const char* planChangeName(PlanChange change) {

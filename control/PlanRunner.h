@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/PlanTimeEstimate.h"
 #include "control/RunOutcome.h"
 #include "control/SessionEvent.h"
 #include "plan/PlanActions.h"
@@ -74,7 +75,6 @@ private:
     void saveState();
     PlanRow rowOf(const PlanAction& action) const;
     PlanChanged news(PlanChange change) const;
-    uint32_t estimateMs(const PlanAction& action) const;
 
     Session& Core;
     int Subscription = 0;
@@ -95,6 +95,7 @@ private:
     bool RunGoing = false;            // a run of the plan was started and has not been told ended
     bool RunBegan = false;            // the session told that run's start
     std::optional<RunOutcome> Ended;  // the run's told end, taken at the next advance
+    PlanTimeEstimate TimeLeft;
     uint32_t StopBeganMs = 0;
     PlanEnd StopEnd = PlanEnd::Aborted;
     std::string StopReason;

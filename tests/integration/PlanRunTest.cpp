@@ -221,4 +221,29 @@ TEST_F(PlanRun, APlanStoppedByACrashResumesFromItsStateFile) {
     EXPECT_EQ(Runs.size(), 2u) << "the ambient run is not run again";
 }
 
+TEST_F(PlanRun, TheTimeLeftReckonsWithWhatTheStepsWillSet) {
+    std::vector<std::pair<uint32_t, uint32_t>> leftAt;  // (fake time, estimate) at each step
+    const int watching = testSession().subscribe([this, &leftAt](const SessionEvent& event) {
+        const auto* news = std::get_if<PlanChanged>(&event);
+        if (news != nullptr && news->Change == PlanChange::StepStarted)
+            leftAt.emplace_back(FakeNow, news->LeftMs);
+    });
+    ASSERT_EQ(start(planOf(R"({"step": "set", "values": [{"variable": "Settling", "value": 0.3}]},
+        {"step": "ambient"},
+        {"step": "sweep", "variable": "ISetMax", "values": [5, 10, 20], "steps": [{"step": "cv"}]},
+        {"step": "set", "values": [{"variable": "Settling", "value": 0.6}]},
+        {"step": "ambient"})")),
+              "");
+    ASSERT_TRUE(runToEnd(120000));
+    testSession().unsubscribe(watching);
+    EXPECT_EQ(Runner->end(), PlanEnd::Passed) << Runner->endReason();
+    // Each step's estimate reckons with the settling and currents the steps before it set, and
+    // with how the runs done so far compared with the model.
+    ASSERT_EQ(leftAt.size(), 10u);
+    for (const auto& [atMs, leftMs] : leftAt) {
+        const double actualMs = FakeNow - atMs;
+        EXPECT_NEAR(leftMs, actualMs, 0.25 * actualMs + 200) << "at " << atMs << " ms";
+    }
+}
+
 }  // namespace
