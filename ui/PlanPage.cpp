@@ -26,6 +26,8 @@
 
 namespace {
 
+const QString kProblemStyle = "color: #b42318;";
+
 const char* const kStepKinds[] = {"set", "ambient", "cv", "transient", "wait", "repeat", "sweep"};
 const char* const kOnFailure[] = {"stop", "continue"};
 const char* const kColumnTitles[kPlanColumnCount] = {"Step", "In", "Values", "Limits", "Result"};
@@ -133,8 +135,8 @@ void PlanPage::buildTable() {
     header->setStretchLastSection(true);
     Steps->setColumnWidth(static_cast<int>(PlanColumn::Step), 86);
     Steps->setColumnWidth(static_cast<int>(PlanColumn::Inside), 28);
-    Steps->setColumnWidth(static_cast<int>(PlanColumn::Values), 150);
-    Steps->setColumnWidth(static_cast<int>(PlanColumn::Limits), 120);
+    Steps->setColumnWidth(static_cast<int>(PlanColumn::Values), 136);
+    Steps->setColumnWidth(static_cast<int>(PlanColumn::Limits), 110);
     Steps->verticalHeader()->setDefaultSectionSize(24);
     Steps->horizontalHeaderItem(static_cast<int>(PlanColumn::Inside))
         ->setToolTip("The step is one of the repeat or sweep above it");
@@ -185,7 +187,7 @@ void PlanPage::buildButtons() {
     ProblemLabel->setObjectName("PlanProblem");
     ProblemLabel->setAccessibleName("Plan problem");
     ProblemLabel->setWordWrap(true);
-    ProblemLabel->setStyleSheet("color: #b42318;");
+    ProblemLabel->setStyleSheet(kProblemStyle);
     page->addWidget(ProblemLabel);
 }
 
@@ -378,6 +380,14 @@ std::optional<Plan> PlanPage::checkedPlan() {
         ~Refill() { Flag = Was; }
     } refill{Filling, filling};
     clearMarks();
+    // A plan not begun yet is no fault: it is told how to begin, not marked as wrong.
+    const bool empty = Steps->rowCount() == 0;
+    ProblemLabel->setStyleSheet(empty ? QString() : kProblemStyle);
+    if (empty) {
+        Problem = "the plan holds no step yet";
+        ProblemLabel->setText("No step yet: Add one, or Open a plan file.");
+        return std::nullopt;
+    }
     const RowsRead read = stepsOfRows(rows());
     QStringList labels;
     for (const std::string& label : read.Labels)

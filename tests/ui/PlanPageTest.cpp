@@ -81,6 +81,20 @@ TEST_F(PlanPageTest, IsTheTabAfterPlotWithAccessibleControls) {
     }
 }
 
+TEST_F(PlanPageTest, AnEmptyPlanSaysHowToBeginWithoutAFaultAndDoesNotStart) {
+    Page->checkedPlan();
+    EXPECT_EQ(Page->ProblemLabel->text(), "No step yet: Add one, or Open a plan file.");
+    EXPECT_TRUE(Page->ProblemLabel->styleSheet().isEmpty()) << "not in the colour of a fault";
+    EXPECT_FALSE(Page->startPlan());
+    EXPECT_EQ(Page->StatusLabel->text(), "Not started: the plan holds no step yet");
+
+    Page->AddButton->click();
+    EXPECT_EQ(Page->problem(), "");
+    EXPECT_TRUE(Page->ProblemLabel->text().isEmpty());
+    Page->RemoveButton->click();
+    EXPECT_EQ(Page->ProblemLabel->text(), "No step yet: Add one, or Open a plan file.");
+}
+
 TEST_F(PlanPageTest, TheTableEditedSavedAndOpenedAgainIsTheSamePlan) {
     typeRows(*Page, kPlanRows);
     // Duplicated, moved and removed again: the edits land where they should.
