@@ -51,10 +51,9 @@ for n, (run,) in enumerate(db.execute("SELECT id FROM runs ORDER BY id").fetchal
 db.commit()
 PY
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
+start_virtual_display "$work"
 (cd "$work" && QT_QPA_PLATFORM=xcb exec ./quorinmet 2> /dev/null) &
 app_pid=$!
 window=

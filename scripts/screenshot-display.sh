@@ -16,10 +16,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
+start_virtual_display "$work"
 
 run_on_display() {
-  (cd "$work" && DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb "./$program" "$@")
+  (cd "$work" && QT_QPA_PLATFORM=xcb "./$program" "$@")
 }

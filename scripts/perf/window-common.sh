@@ -22,10 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
+start_virtual_display "$work"
 
 monotonic_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
 

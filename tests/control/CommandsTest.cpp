@@ -18,6 +18,7 @@
 #include "store/DataSetFile.h"
 #include "store/SettingsFile.h"
 #include "tests/control/AnsweringLink.h"
+#include "tests/control/StartCases.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -46,17 +47,6 @@ protected:
     int32_t TakenPortNo = 7;          // what the Config page holds
 };
 
-struct StartCase {
-    int LowItem;
-    int HighItem;
-    int32_t LowState;
-    int32_t HighState;
-};
-
-std::ostream& operator<<(std::ostream& out, const StartCase& c) {
-    return out << "items " << c.LowItem << ", " << c.HighItem;
-}
-
 class StartCommand : public CommandsTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartCommand, SetsTheCodesOfTheItemsAndKeepsAStateWithoutOne) {
@@ -68,11 +58,7 @@ TEST_P(StartCommand, SetsTheCodesOfTheItemsAndKeepsAStateWithoutOne) {
     EXPECT_EQ(QuorinMetDevice.HighState, c.HighState);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, StartCommand,
-                         ::testing::Values(StartCase{0, 0, 0, 0}, StartCase{1, 1, 16, 16},
-                                           StartCase{2, 3, 32, 96}, StartCase{4, 4, 64, 112},
-                                           StartCase{-1, 2, 99, 80}, StartCase{3, 5, 48, 99},
-                                           StartCase{5, -1, 99, 99}));
+INSTANTIATE_TEST_SUITE_P(Items, StartCommand, ::testing::ValuesIn(kStartCases));
 
 TEST_F(CommandsTest, StopStopsTheLowLevelAndIdlesTheHighLevelMachine) {
     QuorinMetDevice.LowState = kLowCurrentSettling;

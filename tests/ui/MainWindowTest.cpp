@@ -36,6 +36,7 @@
 #include "rtf/AboutText.h"
 #include "store/SettingsFile.h"
 #include "tests/control/AnsweringLink.h"
+#include "tests/control/StartCases.h"
 #include "tests/link/PtyDevice.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/RunWatch.h"
@@ -267,17 +268,6 @@ TEST_F(MainWindowTest, TickChoosesThePanelsOfTheSelectedGroup) {
     EXPECT_TRUE(Form->PanelTable[shown]->isHidden());
 }
 
-struct StartCase {
-    int LowItem;
-    int HighItem;
-    int32_t LowState;
-    int32_t HighState;
-};
-
-std::ostream& operator<<(std::ostream& out, const StartCase& c) {
-    return out << "items " << c.LowItem << ", " << c.HighItem;
-}
-
 class StartTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartTest, StartSetsTheCodesOfTheSelectedItems) {
@@ -291,10 +281,7 @@ TEST_P(StartTest, StartSetsTheCodesOfTheSelectedItems) {
     EXPECT_EQ(QuorinMetDevice.HighState, c.HighState);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, StartTest,
-                         ::testing::Values(StartCase{0, 0, 0, 0}, StartCase{1, 1, 16, 16},
-                                           StartCase{2, 3, 32, 96}, StartCase{4, 4, 64, 112},
-                                           StartCase{3, 2, 48, 80}));
+INSTANTIATE_TEST_SUITE_P(Items, StartTest, ::testing::ValuesIn(kStartCases));
 
 TEST_F(MainWindowTest, StopStopsTheLowLevelAndIdlesTheHighLevelProcess) {
     QuorinMetDevice.LowState = 48;

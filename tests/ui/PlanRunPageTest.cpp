@@ -9,35 +9,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "plan/PlanResults.h"
-#include "tests/integration/LinkedController.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/ui/PageOnInstrument.h"
 #include "tests/ui/PlanTable.h"
 
 namespace {
 
-class PlanRunPage : public LinkedController {
+class PlanRunPage : public PageOnInstrument<PlanPage> {
 protected:
     void SetUp() override {
-        LinkedController::SetUp();
-        Settings.AddRecordDateTime = 0;
+        PageOnInstrument::SetUp();
         Page = std::make_unique<PlanPage>(testSession());
-        News = testSession().subscribe(
-            [this](const SessionEvent& event) { Page->onSessionEvent(event); });
         QObject::connect(Page.get(), &PlanPage::planEnded, [this] { ++Ended; });
         Page->NameEdit->setText("bench");
         Page->HeaterEdit->setText("H-7");
-        Page->resize(520, 600);
-        Page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Page.get()));
-        runFor(1000);  // start-up writes done, polling under way
-    }
-
-    void TearDown() override {
-        testSession().unsubscribe(News);
-        Page.reset();
-        LinkedController::TearDown();
+        showPage({520, 600});
     }
 
     // Until the plan has ended on the fake clock, then until its report is written: on a thread
@@ -48,8 +37,6 @@ protected:
         return QTest::qWaitFor([&reported] { return reported > 0; }, 10000);
     }
 
-    std::unique_ptr<PlanPage> Page;
-    int News = 0;
     int Ended = 0;
 };
 
@@ -133,7 +120,7 @@ TEST_F(PlanRunPage, APlanACrashStoppedIsOfferedAtStartAndGoesOnOnlyOnYes) {
     const QString folder = Page->lastFolder();
 
     // The window started again: a page of its own asks about the plan left unfinished.
-    testSession().unsubscribe(News);
+    testSession().unsubscribe(std::exchange(News, 0));
     PlanPage later(testSession());
     int laterEnded = 0;
     QObject::connect(&later, &PlanPage::planEnded, [&laterEnded] { ++laterEnded; });

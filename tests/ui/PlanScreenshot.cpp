@@ -10,9 +10,8 @@
 #include <QTest>
 #include <cstdio>
 
-#include "control/Session.h"
 #include "tests/ui/PlanTable.h"
-#include "tests/ui/SimulatedInstrument.h"
+#include "tests/ui/WindowOnInstrument.h"
 #include "ui/QuorinMetApplication.h"
 #include "ui/UnitQuorinMetMain.h"
 
@@ -30,17 +29,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     QuorinMetApplication application(argc, argv);
-    Session session;
-    SimulatedInstrument instrument;
-    if (!instrument.open())
+    WindowOnInstrument shown;
+    if (!shown.show(kWindowSize))
         return 1;
-
-    TForm1 window(session);
-    window.resize(kWindowSize);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    QTest::qWait(2000);  // start-up writes done, polling under way
+    TForm1& window = *shown.Window;
     PlanPage& page = *window.PlanPage1;
     window.PageControl1->setCurrentWidget(&page);
     page.NameEdit->setText("lot 42 acceptance");

@@ -5,39 +5,24 @@
 #include <memory>
 
 #include "process/ResultFileReader.h"
-#include "tests/integration/LinkedController.h"
+#include "tests/ui/PageOnInstrument.h"
 #include "tests/ui/PlotPoints.h"
 #include "ui/PlotPage.h"
 
 namespace {
 
-class PlotRun : public LinkedController {
+class PlotRun : public PageOnInstrument<PlotPage> {
 protected:
     void SetUp() override {
-        LinkedController::SetUp();
-        Settings.AddRecordDateTime = 0;
+        PageOnInstrument::SetUp();
         Page = std::make_unique<PlotPage>();
-        News = testSession().subscribe(
-            [this](const SessionEvent& event) { Page->onSessionEvent(event); });
-        Page->resize(640, 480);
-        Page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Page.get()));
-        runFor(1000);  // start-up writes done, polling under way
-    }
-
-    void TearDown() override {
-        testSession().unsubscribe(News);
-        Page.reset();
-        LinkedController::TearDown();
+        showPage({640, 480});
     }
 
     size_t curvePointCount() const {
         const auto* curve = qobject_cast<QCPCurve*>(Page->Plot->plottable(0));
         return curve != nullptr ? static_cast<size_t>(curve->dataCount()) : 0;
     }
-
-    std::unique_ptr<PlotPage> Page;
-    int News = 0;
 };
 
 TEST_F(PlotRun, CurrentVoltageCurveGrowsDuringTheRunAndEqualsTheRecordFile) {

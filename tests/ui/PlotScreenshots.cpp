@@ -9,10 +9,9 @@
 #include <cstdio>
 
 #include "control/Controller.h"
-#include "control/Session.h"
 #include "model/VariableTable.h"
 #include "records/QuorinMetDevice.h"
-#include "tests/ui/SimulatedInstrument.h"
+#include "tests/ui/WindowOnInstrument.h"
 #include "ui/PlotPage.h"
 #include "ui/ProcessPage.h"
 #include "ui/QuorinMetApplication.h"
@@ -47,16 +46,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     QuorinMetApplication application(argc, argv);
-    Session session;
-    SimulatedInstrument instrument;
-    if (!instrument.open())
+    WindowOnInstrument shown;
+    if (!shown.show())
         return 1;
-
-    TForm1 window(session);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    QTest::qWait(2000);  // start-up writes done, polling under way
+    TForm1& window = *shown.Window;
     // The window as it starts: the Config page, its port picker and the link in the status bar.
     if (!grabTo(window, argv[3]))
         return 1;
