@@ -14,6 +14,11 @@ constexpr double kMeasuringMs = 100;
 // The C-V's current step is never taken below this, mA: a zero step would not end.
 constexpr double kSmallestCurrentStep = 0.1;
 
+// Milliseconds as a count: none for a time not above zero or not a number, at most ~49 days.
+uint32_t asMs(double ms) {
+    return ms > 0 ? static_cast<uint32_t>(std::min(ms, double{UINT32_MAX})) : 0;
+}
+
 }  // namespace
 
 RunTiming runTimingNow() {
@@ -62,7 +67,7 @@ uint32_t modelledMs(const PlanAction& action, const RunTiming& timing) {
             }
             break;
     }
-    return static_cast<uint32_t>(std::clamp(ms, 0.0, double{UINT32_MAX}));
+    return asMs(ms);
 }
 
 void PlanTimeEstimate::runDone(RunKind run, uint32_t modelled, uint32_t tookMs) {
@@ -86,5 +91,5 @@ uint32_t PlanTimeEstimate::leftMs(const std::vector<PlanAction>& actions, size_t
                 ms *= measured->second.TookMs / measured->second.ModelledMs;
         left += i == next ? std::max(0.0, ms - spentInNextMs) : ms;
     }
-    return static_cast<uint32_t>(std::min(left, double{UINT32_MAX}));
+    return asMs(left);
 }
