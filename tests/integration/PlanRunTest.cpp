@@ -192,6 +192,27 @@ TEST_F(PlanRun, AnInstrumentFallingSilentEndsThePlan) {
     EXPECT_EQ(Runner->rows().back().Outcome, "silent");
 }
 
+// The plan's folder removed mid-run (a careless clean-up, a lost mount): the run's files stay
+// where it wrote them, named in its row, and the plan ends through the safe stop, saying why.
+TEST_F(PlanRun, AFolderRemovedMidRunEndsThePlanSafelyAndKeepsTheRunsFiles) {
+    ASSERT_EQ(start(planOf(R"({"step": "set", "values": [{"variable": "Settling", "value": 0.5}]},
+        {"step": "cv", "set": [{"variable": "ISetMax", "value": 10}]}, {"step": "ambient"})")),
+              "");
+    ASSERT_TRUE(stepUntil([] { return Variables.ISense.Value > 2.0f; }, 20000));
+    const std::string folder = Runner->folder();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(runToEnd(30000));
+
+    EXPECT_EQ(Runner->end(), PlanEnd::FileError);
+    EXPECT_NE(Runner->endReason().find(folder), std::string::npos) << Runner->endReason();
+    ASSERT_EQ(Runs.size(), 1u) << "the ambient step never started";
+    EXPECT_LE(Variables.ISet.Value, Variables.ISetMin.Value) << "the heater is left safe";
+    const PlanRow& cv = Runner->rows().at(1);
+    ASSERT_FALSE(cv.Files.empty());
+    for (const std::string& file : cv.Files)
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file << ": " << cv.Detail;
+}
+
 TEST_F(PlanRun, APlanDoesNotStartWhileTheInstrumentIsSilent) {
     Sim.Faults.Silent = true;
     runFor(1500);
