@@ -204,7 +204,10 @@ void RunsPage::rescan() {
     Rescanner->run([this, path = CatalogueAccess.path(),
                     name = QFile::encodeName(folder).toStdString()](const std::atomic<bool>& stop) {
         auto shown = std::chrono::steady_clock::time_point{};
-        const auto progress = [this, &stop, &shown](size_t done, size_t total) {
+        const auto progress = [this, &stop, &shown, reached = RescanReached](size_t done,
+                                                                             size_t total) {
+            if (reached)
+                reached(done);
             const auto now = std::chrono::steady_clock::now();
             if (now - shown >= kProgressInterval) {
                 shown = now;

@@ -67,6 +67,9 @@ public:
     // folder to rescan (given where to start); empty when the operator cancels.
     std::function<QString(const QString& suggested)> SaveFileDialog;
     std::function<QString(const QString& folder)> FolderDialog;
+    // Called on the rescan's thread as it reaches each file (done of them read), before it
+    // looks whether it is to stop: where a test holds a rescan half way.
+    std::function<void(size_t done)> RescanReached;
 
     // Controls, for the window's tests; each has an accessible name.
     QLabel* ProblemLabel = nullptr;  // why there is no catalogue; alone on the page then

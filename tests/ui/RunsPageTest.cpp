@@ -18,11 +18,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UiFixture.h"
@@ -429,13 +432,26 @@ TEST_F(RunsPageTest, RescanStoppedByCancelKeepsWhatItAdded) {
     fill(0);
     open();
     Page->FolderDialog = [&results](const QString&) { return results.path(); };
+    // Held once some files are read in, until Cancel is clicked.
+    constexpr size_t kHeldAt = 10;
+    std::atomic<bool> held{false};
+    std::atomic<bool> cancelled{false};
+    Page->RescanReached = [&held, &cancelled](size_t done) {
+        if (done < kHeldAt)
+            return;
+        held = true;
+        while (!cancelled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     QSignalSpy rescanned(Page.get(), &RunsPage::rescanned);
     Page->RescanButton->click();
     ASSERT_TRUE(Page->rescanning());
     EXPECT_TRUE(Page->CancelButton->isVisibleTo(Page.get()));
-    // Cancelled once some files are read in.
-    ASSERT_TRUE(waitFor([this] { return Page->RescanProgress->value() > 0; }));
+    const bool wasHeld = waitFor([&held] { return held.load(); }, kRescanWaitMs);
     Page->CancelButton->click();
+    cancelled = true;
+    Page->RescanReached = nullptr;
+    ASSERT_TRUE(wasHeld);
     ASSERT_TRUE(waitFor([&rescanned] { return rescanned.count() == 1; }, kRescanWaitMs));
     waitForRows();
     const int64_t kept = Own->count({});
