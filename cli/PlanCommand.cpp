@@ -88,9 +88,7 @@ ExitCode readPlanFile(const CliOptions& options, std::string& bytes) {
 
 ExitCode runPlan(Session& session, const CliOptions& options, const std::string& bytes) {
     const std::string& file = options.Arguments.at(0);
-    const PlanRead read = parsePlanText(file, bytes, [](const std::string& name) {
-        return static_cast<const CQuorinMetDataItem*>(FindVariable(name));
-    });
+    const PlanRead read = parsePlanText(file, bytes, tableVariable);
     if (!read.Problem.empty())
         return reportFailure(read.Problem, kExitBadArguments);
 

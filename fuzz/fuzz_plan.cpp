@@ -13,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool built = (BuildDefaultTable(QuorinMetDevice), true);
     (void)built;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const PlanRead read = parsePlanText("plan.json", text, [](const std::string& name) {
-        return static_cast<const CQuorinMetDataItem*>(FindVariable(name));
-    });
+    const PlanRead read = parsePlanText("plan.json", text, tableVariable);
     // Either a plan or the one sentence naming the file, never both.
     require(read.Problem.empty() != read.Read.Steps.empty());
     require(read.Problem.empty() || read.Problem.rfind("plan.json", 0) == 0);

@@ -7,6 +7,7 @@
 
 #include "figures/FigureKeys.h"
 #include "model/QuorinMetDataItem.h"
+#include "model/VariableTable.h"
 #include "plan/JsonNumber.h"
 #include "platform/OutsideFile.h"
 
@@ -476,12 +477,20 @@ PlanRead parsePlanText(const std::string& name, std::string_view text,
     return read;
 }
 
+const CQuorinMetDataItem* tableVariable(const std::string& name) {
+    return FindVariable(name);
+}
+
+std::string readPlanBytes(const std::string& path, std::string& bytes) {
+    const platform::FileFailure failure = platform::readWholeFile(path, kMaxPlanBytes, bytes);
+    return failure.failed() ? platform::readFailureMessage(path, failure) : std::string();
+}
+
 PlanRead readPlanFile(const std::string& path, const VariableLookup& variables) {
     std::string bytes;
-    if (const platform::FileFailure failure = platform::readWholeFile(path, kMaxPlanBytes, bytes);
-        failure.failed()) {
+    if (std::string problem = readPlanBytes(path, bytes); !problem.empty()) {
         PlanRead read;
-        read.Problem = platform::readFailureMessage(path, failure);
+        read.Problem = std::move(problem);
         return read;
     }
     return parsePlanText(path, bytes, variables);

@@ -30,8 +30,14 @@ struct PlanRead {
     std::string ProblemField;
 };
 
+// The lookup in the program's variable table, by the name the instrument spells.
+const CQuorinMetDataItem* tableVariable(const std::string& name);
+
 // The plan in the text; name is the file's name for the problem.
 PlanRead parsePlanText(const std::string& name, std::string_view text,
                        const VariableLookup& variables);
+// The bytes of the plan file at path: a regular file of at most kMaxPlanBytes. Empty when read,
+// else why not in one sentence. Reads no variable: safe away from the cycle's thread.
+std::string readPlanBytes(const std::string& path, std::string& bytes);
 // The plan in the regular file at path (at most kMaxPlanBytes).
 PlanRead readPlanFile(const std::string& path, const VariableLookup& variables);

@@ -40,10 +40,6 @@ const QColor kProblemColour(255, 205, 205);
 // The report of a long plan takes a while to lay out: below the window's thread.
 constexpr int kReportNiceness = 10;
 
-const CQuorinMetDataItem* tableVariable(const std::string& name) {
-    return FindVariable(name);
-}
-
 PlanColumn columnOfField(const std::string& field) {
     if (field == "step" || field.empty())
         return PlanColumn::Step;
@@ -84,6 +80,7 @@ PlanPage::PlanPage(Session& session, QWidget* parent)
                 [answer](int result) { answer(result == QMessageBox::Yes); });
         box->open();
     };
+    FileReader = std::make_unique<WorkerThread>();
     ReportWriter = std::make_unique<WorkerThread>(kReportNiceness);
     check();
     updateRunButtons();
@@ -432,16 +429,29 @@ QString PlanPage::dialogFolder() const {
     return PlanFolder;
 }
 
-bool PlanPage::openPlan(const QString& path) {
+void PlanPage::openPlan(const QString& path) {
     PlanFolder = QFileInfo(path).absolutePath();
-    const PlanRead read = readPlanFile(QFile::encodeName(path).toStdString(), tableVariable);
-    if (!read.Problem.empty()) {
-        StatusLabel->setText(QString::fromLocal8Bit(read.Problem.c_str()));
-        return false;
+    StatusLabel->setText("Opening " + path + "...");
+    const std::string name = QFile::encodeName(path).toStdString();
+    FileReader->run([this, path, name](const std::atomic<bool>&) {
+        std::string bytes;
+        const std::string problem = readPlanBytes(name, bytes);
+        deliverTo(this, [this, path, name, problem, bytes = std::move(bytes)] {
+            planFileRead(path, name, problem, bytes);
+        });
+    });
+}
+
+// On the window's thread: the table's variables are the cycle's.
+void PlanPage::planFileRead(const QString& path, const std::string& name,
+                            const std::string& problem, const std::string& bytes) {
+    const PlanRead read = parsePlanText(name, bytes, tableVariable);
+    if (const std::string& why = problem.empty() ? read.Problem : problem; !why.empty()) {
+        StatusLabel->setText(QString::fromLocal8Bit(why.c_str()));
+        return;
     }
     showPlan(read.Read);
     StatusLabel->setText("Opened " + path);
-    return true;
 }
 
 bool PlanPage::savePlan(const QString& path) {

@@ -56,8 +56,9 @@ public:
     void duplicateStep();
     void removeStep();
     void moveStep(int by);  // -1 up, +1 down
-    // A plan file into the table; false, with the reason shown, when it cannot be read.
-    bool openPlan(const QString& path);
+    // A plan file into the table, read on a thread of its own (a file on a slow or hung file
+    // system never holds the window or the cycle); the reason is shown when it cannot be read.
+    void openPlan(const QString& path);
     // The plan into the file; false, with the reason shown, when it is not good or not written.
     bool savePlan(const QString& path);
 
@@ -67,7 +68,8 @@ public:
     void pausePlan();
     void resumePlan();
     void abortPlan();
-    // At start: the newest unfinished plan in the results folder, offered to be resumed.
+    // At start: the newest unfinished plan in the results folder, offered to be resumed. The
+    // folder is looked through on a thread of its own; resumeLooked follows.
     void offerResume();
 
     // Controls, for the window's tests; each has an accessible name.
@@ -107,6 +109,8 @@ signals:
     // The plan ended and its report is written (or why not is shown); the report is written on
     // a thread of its own, so this comes from the event loop after the plan's end.
     void planEnded();
+    // The look for an unfinished plan is done, whether one was offered or not.
+    void resumeLooked();
 
 private:
     void buildFields();
@@ -127,6 +131,10 @@ private:
     void showStart(const PlanChanged& news);
     void showEnd(const PlanChanged& news);
     void reportWritten(const QString& status, const QString& summary, const QString& body);
+    void planFileRead(const QString& path, const std::string& name, const std::string& problem,
+                      const std::string& bytes);
+    void askResume(const std::optional<UnfinishedPlan>& found, const std::string& problem,
+                   const std::string& bytes);
     void tryPendingResume(uint32_t tickMs);
     void resumeFound(const UnfinishedPlan& found, const Plan& plan);
     void updateRunButtons();
@@ -158,6 +166,8 @@ private:
         std::optional<uint32_t> FirstTryMs;
     };
     std::optional<PendingResume> Pending;
-    // Last, so that it ends first: lays out and prints the report away from the cycle.
+    // Last, so that they end first: reads plan files and looks for an unfinished plan; lays out
+    // and prints the report. Both away from the cycle.
+    std::unique_ptr<WorkerThread> FileReader;
     std::unique_ptr<WorkerThread> ReportWriter;
 };

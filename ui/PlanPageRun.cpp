@@ -297,15 +297,29 @@ void PlanPage::updateRunButtons() {
 }
 
 void PlanPage::offerResume() {
-    const std::optional<UnfinishedPlan> found = planToOfferResuming(resultsFolder());
-    if (!found)
-        return;
-    const PlanRead read = readPlanFile(found->Folder + "/plan.json", [](const std::string& name) {
-        return static_cast<const CQuorinMetDataItem*>(FindVariable(name));
+    FileReader->run([this, results = resultsFolder()](const std::atomic<bool>&) {
+        std::optional<UnfinishedPlan> found = planToOfferResuming(results);
+        std::string bytes;
+        const std::string problem =
+            found ? readPlanBytes(found->Folder + "/plan.json", bytes) : std::string();
+        deliverTo(this, [this, found = std::move(found), problem, bytes = std::move(bytes)] {
+            askResume(found, problem, bytes);
+            emit resumeLooked();
+        });
     });
-    if (!read.Problem.empty()) {
+}
+
+// On the window's thread: the table's variables are the cycle's.
+void PlanPage::askResume(const std::optional<UnfinishedPlan>& found, const std::string& problem,
+                         const std::string& bytes) {
+    // A plan started meanwhile is the operator's answer.
+    if (!found || Running || Pending)
+        return;
+    const std::string planFile = found->Folder + "/plan.json";
+    const PlanRead read = parsePlanText(planFile, bytes, tableVariable);
+    if (const std::string& why = problem.empty() ? read.Problem : problem; !why.empty()) {
         StatusLabel->setText("The unfinished plan in " + local(found->Folder) +
-                             " cannot be resumed: " + local(read.Problem) + ".");
+                             " cannot be resumed: " + local(why) + ".");
         return;
     }
     const size_t total = expandPlan(read.Read).size();

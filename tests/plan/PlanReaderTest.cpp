@@ -12,10 +12,6 @@
 
 namespace {
 
-const CQuorinMetDataItem* tableVariable(const std::string& name) {
-    return FindVariable(name);
-}
-
 PlanRead readText(const std::string& text) {
     BuildDefaultTable(QuorinMetDevice);
     return parsePlanText("plan.json", text, tableVariable);

@@ -11,10 +11,6 @@
 
 namespace {
 
-const CQuorinMetDataItem* variableOfTable(const std::string& name) {
-    return FindVariable(name);
-}
-
 // Every action with what it sets, waits and judges: two plans that unroll alike do alike.
 std::string unrolledText(const Plan& plan) {
     std::string text;
@@ -38,10 +34,10 @@ std::string unrolledText(const Plan& plan) {
 
 TEST(PlanWriter, TheExamplePlanWrittenReadsBackToTheSamePlan) {
     BuildDefaultTable(QuorinMetDevice);
-    const PlanRead example = readPlanFile(QUORINMET_EXAMPLE_PLAN, variableOfTable);
+    const PlanRead example = readPlanFile(QUORINMET_EXAMPLE_PLAN, tableVariable);
     ASSERT_EQ(example.Problem, "");
     const std::string written = planText(example.Read);
-    const PlanRead again = parsePlanText("written.json", written, variableOfTable);
+    const PlanRead again = parsePlanText("written.json", written, tableVariable);
     ASSERT_EQ(again.Problem, "") << written;
     EXPECT_EQ(again.Read.Name, example.Read.Name);
     EXPECT_EQ(again.Read.Heater, example.Read.Heater);
@@ -58,11 +54,11 @@ TEST(PlanWriter, RefusedPlansNameTheStepAndFieldApart) {
         "plan.json",
         R"({"version": 1, "name": "t", "steps": [{"step": "repeat", "times": 2, "steps": [
             {"step": "ambient"}, {"step": "cv", "set": [{"variable": "ISetMax", "value": 1500}]}]}]})",
-        variableOfTable);
+        tableVariable);
     EXPECT_EQ(read.ProblemStep, "1.2");
     EXPECT_EQ(read.ProblemField, "value");
     const PlanRead unnamed = parsePlanText(
-        "plan.json", R"({"version": 1, "steps": [{"step": "ambient"}]})", variableOfTable);
+        "plan.json", R"({"version": 1, "steps": [{"step": "ambient"}]})", tableVariable);
     EXPECT_EQ(unnamed.ProblemStep, "");
     EXPECT_EQ(unnamed.ProblemField, "name");
 }

@@ -1,5 +1,7 @@
 // Tests of the Plan page's editor: its place among the pages, the table's edits, plan files
 // saved and opened again, and each bad field shown with its reason before anything starts.
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -38,6 +40,12 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         return file.readAll();
+    }
+
+    // Until the plan files asked for are read (on a thread of the page's own) and shown.
+    static bool openedAll(const PlanPage& page) {
+        return QTest::qWaitFor([&page] { return !page.StatusLabel->text().startsWith("Opening"); },
+                               10000);
     }
 
     std::unique_ptr<PlanPage> Page;
@@ -115,9 +123,7 @@ TEST_F(PlanPageTest, TheTableEditedSavedAndOpenedAgainIsTheSamePlan) {
     const QString saved = Folder.filePath("saved.json");
     Page->SavePlanDialog = [&saved](const QString&) { return saved; };
     Page->SaveButton->click();
-    const PlanRead read = readPlanFile(saved.toStdString(), [](const std::string& name) {
-        return static_cast<const CQuorinMetDataItem*>(FindVariable(name));
-    });
+    const PlanRead read = readPlanFile(saved.toStdString(), tableVariable);
     ASSERT_EQ(read.Problem, "");
     EXPECT_EQ(read.Read.Heater, "H-0042");
     EXPECT_EQ(expandPlan(read.Read).size(), 16u) << "the example plan's actions";
@@ -125,6 +131,8 @@ TEST_F(PlanPageTest, TheTableEditedSavedAndOpenedAgainIsTheSamePlan) {
     PlanPage opened(testSession());
     opened.OpenPlanDialog = [&saved](const QString&) { return saved; };
     opened.OpenButton->click();
+    ASSERT_TRUE(openedAll(opened));
+    EXPECT_EQ(opened.StatusLabel->text(), "Opened " + saved);
     EXPECT_EQ(opened.rows(), kPlanRows);
     EXPECT_EQ(opened.NameEdit->text(), "lot 7");
     EXPECT_EQ(opened.OperatorEdit->text(), "A. Weber");
@@ -135,6 +143,34 @@ TEST_F(PlanPageTest, TheTableEditedSavedAndOpenedAgainIsTheSamePlan) {
     };
     opened.SaveButton->click();
     EXPECT_EQ(bytesOf(again), bytesOf(saved));
+}
+
+// What is not a plan file is refused with the file and the reason, and the table stays.
+TEST_F(PlanPageTest, OpeningWhatIsNoPlanFileSaysWhyAndKeepsTheTable) {
+    typeRows(*Page, {{"ambient", false, "", ""}});
+    const std::string fifo = Folder.filePath("fifo.json").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const QString binary = Folder.filePath("binary.json");
+    QFile file(binary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x00\xff\x7f{", 4));
+    file.close();
+    const struct {
+        QString Path;
+        const char* Reason;
+    } cases[] = {
+        {QString::fromStdString(fifo), "not a regular file"},
+        {Folder.path(), "not a regular file"},
+        {Folder.filePath("missing.json"), "No such file"},
+        {binary, "binary.json"},
+    };
+    for (const auto& c : cases) {
+        Page->openPlan(c.Path);
+        ASSERT_TRUE(openedAll(*Page)) << c.Path.toStdString();
+        const std::string told = Page->StatusLabel->text().toStdString();
+        EXPECT_NE(told.find(c.Reason), std::string::npos) << told;
+        EXPECT_EQ(Page->rows().size(), 1u) << c.Path.toStdString();
+    }
 }
 
 TEST_F(PlanPageTest, TheReportNamesThePlanEachStepItsFiguresAndTheVerdicts) {

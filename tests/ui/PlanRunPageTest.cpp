@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -35,6 +36,14 @@ protected:
         if (!runUntil([&page] { return page.StartButton->isEnabled(); }, limitMs))
             return false;
         return QTest::qWaitFor([&reported] { return reported > 0; }, 10000);
+    }
+
+    // Offers the plan left unfinished, if any, once the page has looked through the results
+    // folder on a thread of its own.
+    static bool lookedForResuming(PlanPage& page) {
+        QSignalSpy looked(&page, &PlanPage::resumeLooked);
+        page.offerResume();
+        return looked.wait(10000);
     }
 
     int Ended = 0;
@@ -132,7 +141,7 @@ TEST_F(PlanRunPage, APlanACrashStoppedIsOfferedAtStartAndGoesOnOnlyOnYes) {
         asked = question;
         answer = std::move(reply);
     };
-    later.offerResume();
+    ASSERT_TRUE(lookedForResuming(later));
     EXPECT_TRUE(asked.isEmpty()) << "the operator aborted it: not asked about again";
 
     // A crash leaves the state as it was after the last run: without an end.
@@ -142,7 +151,7 @@ TEST_F(PlanRunPage, APlanACrashStoppedIsOfferedAtStartAndGoesOnOnlyOnYes) {
     EXPECT_EQ(state->End, "aborted");
     state->End.clear();
     writeBytes(stateFile, stateText(*state));
-    later.offerResume();
+    ASSERT_TRUE(lookedForResuming(later));
     EXPECT_TRUE(asked.contains("\"bench\"")) << asked.toStdString();
     EXPECT_TRUE(asked.contains("H-7")) << asked.toStdString();
     ASSERT_TRUE(answer);
@@ -152,7 +161,7 @@ TEST_F(PlanRunPage, APlanACrashStoppedIsOfferedAtStartAndGoesOnOnlyOnYes) {
     EXPECT_EQ(resultOf(later, 2), "");
 
     asked.clear();
-    later.offerResume();
+    ASSERT_TRUE(lookedForResuming(later));
     ASSERT_FALSE(asked.isEmpty()) << "still unfinished, asked again";
     answer(true);
     EXPECT_EQ(later.rows().size(), 3u) << "the plan shows in the table";
@@ -164,7 +173,7 @@ TEST_F(PlanRunPage, APlanACrashStoppedIsOfferedAtStartAndGoesOnOnlyOnYes) {
     EXPECT_TRUE(QFile::exists(folder + "/report.pdf"));
 
     asked.clear();
-    later.offerResume();
+    ASSERT_TRUE(lookedForResuming(later));
     EXPECT_TRUE(asked.isEmpty()) << "a plan that ran to its end is not offered";
 }
 
