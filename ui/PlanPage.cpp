@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "control/PlanRunner.h"
+#include "control/Session.h"
 #include "model/VariableTable.h"
 #include "plan/PlanReader.h"
 #include "plan/PlanWriter.h"
@@ -445,6 +447,12 @@ void PlanPage::openPlan(const QString& path) {
 // On the window's thread: the table's variables are the cycle's.
 void PlanPage::planFileRead(const QString& path, const std::string& name,
                             const std::string& problem, const std::string& bytes) {
+    // Started while the file was read (the runner's news of it may still be on its way): the
+    // table is the running plan's.
+    if (Running || Pending || Core.planRunner().running()) {
+        StatusLabel->setText("Not opened while a plan runs: " + path);
+        return;
+    }
     const PlanRead read = parsePlanText(name, bytes, tableVariable);
     if (const std::string& why = problem.empty() ? read.Problem : problem; !why.empty()) {
         StatusLabel->setText(QString::fromLocal8Bit(why.c_str()));

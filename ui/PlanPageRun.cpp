@@ -313,7 +313,7 @@ void PlanPage::offerResume() {
 void PlanPage::askResume(const std::optional<UnfinishedPlan>& found, const std::string& problem,
                          const std::string& bytes) {
     // A plan started meanwhile is the operator's answer.
-    if (!found || Running || Pending)
+    if (!found || Running || Pending || Core.planRunner().running())
         return;
     const std::string planFile = found->Folder + "/plan.json";
     const PlanRead read = parsePlanText(planFile, bytes, tableVariable);

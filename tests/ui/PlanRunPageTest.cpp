@@ -105,6 +105,27 @@ TEST_F(PlanRunPage, AbortMidRunEndsWithTheHeaterSafe) {
     EXPECT_TRUE(QFile::exists(Page->lastFolder() + "/report.pdf"));
 }
 
+// A plan file still being read when Start is clicked does not replace the running plan's table.
+TEST_F(PlanRunPage, APlanFileReadAfterTheStartLeavesTheRunningPlanAlone) {
+    typeRows(*Page, {{"ambient", false, "", ""}});
+    const QString other = QString::fromStdString(Folder.file("other.json"));
+    ASSERT_TRUE(Page->savePlan(other));
+    typeRows(*Page, {{"set", false, "Settling=0.3 s", ""}});
+    const std::vector<PlanTableRow> running = Page->rows();
+    // Asked to open, then started before the file is in.
+    Page->openPlan(other);
+    Page->StartButton->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, &other] {
+            return Page->StatusLabel->text() == "Not opened while a plan runs: " + other;
+        },
+        10000))
+        << Page->StatusLabel->text().toStdString();
+    EXPECT_EQ(Page->rows(), running);
+    ASSERT_TRUE(runToReport(*Page, Ended, 30000));
+    EXPECT_EQ(resultOf(*Page, 1), "done") << "the plan that was started ran";
+}
+
 TEST_F(PlanRunPage, APlanThatCannotStartSaysWhyInOneSentence) {
     typeRows(*Page, {{"ambient", false, "", ""}});
     Sim.Faults.Silent = true;
