@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "fleet/BrokerReach.h"
+
 namespace {
 
 constexpr unsigned kFirstReconnectDelayS = 1;
@@ -128,6 +130,7 @@ void BrokerLink::onConnect(struct mosquitto*, void* self, int code) {
     auto& link = *static_cast<BrokerLink*>(self);
     {
         const std::lock_guard<std::mutex> guard(link.Lock);
+        link.Answered = true;
         if (code == 0) {
             link.Connected = true;
             link.InFlight = 0;
@@ -149,6 +152,7 @@ void BrokerLink::onDisconnect(struct mosquitto*, void* self, int code) {
     {
         const std::lock_guard<std::mutex> guard(link.Lock);
         link.Connected = false;
+        link.Answered = true;
         if (endsTheLoop(code))
             link.LoopEnded = true;
         if (!link.Stopping && link.Status.State != BrokerState::Refused) {
@@ -213,16 +217,26 @@ bool BrokerLink::startConnecting() {
         const std::lock_guard<std::mutex> guard(Lock);
         LastLogError.clear();
     }
-    // The host's name is looked up here, on this thread: a slow resolver holds no cycle.
-    const int code = mosquitto_connect_async(Client.get(), Settings.Host.c_str(), Settings.Port,
-                                             Settings.KeepAliveS);
-    const int error = errno;
-    // libmosquitto's thread reconnects a connection that broke, but not one that never was.
-    if (code == MOSQ_ERR_SUCCESS && mosquitto_loop_start(Client.get()) == MOSQ_ERR_SUCCESS)
-        return true;
+    // The host's name is looked up and the broker tried here, on this thread: a slow resolver
+    // or an address that does not answer holds no cycle. Only a broker that takes a connection
+    // is given to libmosquitto (see fleet/BrokerReach.h).
+    std::string problem = brokerReachProblem(Settings.Host, Settings.Port, kReachLimit, Stopping);
+    if (problem.empty()) {
+        const int code = mosquitto_connect_async(Client.get(), Settings.Host.c_str(), Settings.Port,
+                                                 Settings.KeepAliveS);
+        const int error = errno;
+        // libmosquitto's thread reconnects a connection that broke, but not one that never was.
+        if (code == MOSQ_ERR_SUCCESS && mosquitto_loop_start(Client.get()) == MOSQ_ERR_SUCCESS) {
+            const std::lock_guard<std::mutex> guard(Lock);
+            Answered = false;
+            AnswerDeadline = std::chrono::steady_clock::now() + kAnswerLimit;
+            return true;
+        }
+        problem = fleet::mosquittoFailure(code, error);
+    }
     const std::lock_guard<std::mutex> guard(Lock);
-    setState(BrokerState::Connecting, "the broker at " + Address + " cannot be reached (" +
-                                          fleet::mosquittoFailure(code, error) + "); trying again");
+    setState(BrokerState::Connecting,
+             "the broker at " + Address + " cannot be reached (" + problem + "); trying again");
     return false;
 }
 
@@ -264,7 +278,7 @@ void BrokerLink::work() {
     bool looping = false;
     std::chrono::seconds backOff{kFirstReconnectDelayS};
     const auto waitToRetry = [&] {
-        Wake.wait_for(guard, backOff, [this] { return Stopping; });
+        Wake.wait_for(guard, backOff, [this] { return Stopping.load(); });
         backOff = std::min(backOff * 2, std::chrono::seconds{kLongestReconnectDelayS});
     };
     while (!Stopping) {
@@ -303,6 +317,15 @@ void BrokerLink::work() {
             }
         }
         Wake.notify_all();  // for waitUntilSent
+        if (!Answered) {
+            if (!Wake.wait_until(guard, AnswerDeadline, [this] { return hasWork() || Answered; })) {
+                LoopEnded = true;
+                setState(BrokerState::Connecting,
+                         "the broker at " + Address + " did not answer within " +
+                             std::to_string(kAnswerLimit.count() / 1000) + " s; trying again");
+            }
+            continue;
+        }
         Wake.wait(guard, [this] { return hasWork(); });
     }
     goodbye(guard, looping);

@@ -50,6 +50,11 @@ public:
     static constexpr size_t kQueueLimit = 256;
     static constexpr int kInFlightLimit = 64;
     static constexpr std::chrono::milliseconds kGoodbyeLimit{1000};
+    // A TCP connection to the broker is tried for this long before libmosquitto is given it.
+    static constexpr std::chrono::milliseconds kReachLimit{10000};
+    // A connection started that brings neither a connection nor a refusal in this time is
+    // given up and tried again: libmosquitto can be left trying without an end.
+    static constexpr std::chrono::milliseconds kAnswerLimit{20000};
 
     BrokerLink(const FleetSettings& settings, const std::string& clientId, OutgoingMessage will);
     // Publishes the will's message (the station goes offline) if connected, then disconnects.
@@ -103,7 +108,9 @@ private:
     bool Connected = false;
     bool LoopEnded = false;  // libmosquitto's thread gave up after a failure it does not retry
     int InFlight = 0;
-    std::string LastLogError;  // libmosquitto's last error line (OpenSSL's reason)
-    bool Stopping = false;
+    std::string LastLogError;           // libmosquitto's last error line (OpenSSL's reason)
+    std::atomic<bool> Stopping{false};  // also read by a reachability probe without the lock
+    bool Answered = true;  // the broker answered (connected or refused) since the last start
+    std::chrono::steady_clock::time_point AnswerDeadline;
     std::thread Worker;  // last: starts when everything above is made
 };

@@ -306,6 +306,27 @@ std::string makeCertificates(const TempFolder& folder) {
     return {};
 }
 
+// Over TLS, a broker that is not there yet is told as such (libmosquitto alone would keep
+// writing to the refused connection without a word), and taken once it comes.
+TEST_F(FleetStation, ATlsBrokerThatIsDownIsToldAsUnreachableAndTakenOnceItComes) {
+    TempFolder certificates;
+    ASSERT_EQ(makeCertificates(certificates), "");
+    FleetSettings fleet = settings();
+    fleet.CaFile = certificates.file("ca.pem");
+    Publishing = std::make_unique<FleetPublishing>(testSession(), fleet, kStation, "9.9.9");
+    ASSERT_TRUE(cycleUntil([this] {
+        return !Told.empty() && Told.back().Reason.find("cannot be reached (Connection refused)") !=
+                                    std::string::npos;
+    })) << (Told.empty() ? "" : Told.back().Reason);
+    EXPECT_EQ(Told.back().State, BrokerState::Connecting);
+
+    ASSERT_TRUE(Broker.start({"allow_anonymous true", "cafile " + certificates.file("ca.pem"),
+                              "certfile " + certificates.file("broker.pem"),
+                              "keyfile " + certificates.file("broker.key")}));
+    EXPECT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }))
+        << (Told.empty() ? "" : Told.back().Reason);
+}
+
 TEST_F(FleetStation, ABrokerWithACertificateNotTrustedIsRefusedAndTheRunsGoOn) {
     TempFolder certificates;
     ASSERT_EQ(makeCertificates(certificates), "");
