@@ -189,11 +189,10 @@ void BrokerLink::onLog(struct mosquitto*, void* self, int level, const char* tex
             return;
         link.LastLogError = text;
         // A TLS handshake that failed ends libmosquitto's thread without a callback.
-        if (!link.Connected && link.LastLogError.find("OpenSSL") != std::string::npos) {
+        if (const std::string failed = fleet::handshakeFailure(link.Address, link.LastLogError);
+            !link.Connected && !failed.empty()) {
             link.LoopEnded = true;
-            link.setState(BrokerState::Refused, "the broker at " + link.Address +
-                                                    " failed the TLS handshake (" +
-                                                    link.LastLogError + "); trying again");
+            link.setState(BrokerState::Refused, failed + "; trying again");
         }
     }
     link.Wake.notify_all();

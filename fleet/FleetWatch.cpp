@@ -22,6 +22,7 @@ FleetWatch::FleetWatch(const FleetSettings& settings, Receiver receiver)
         return;
     mosquitto_connect_callback_set(Client.get(), &FleetWatch::onConnect);
     mosquitto_message_callback_set(Client.get(), &FleetWatch::onMessage);
+    mosquitto_log_callback_set(Client.get(), &FleetWatch::onLog);
     const int code =
         mosquitto_connect(Client.get(), settings.Host.c_str(), settings.Port, settings.KeepAliveS);
     if (code != MOSQ_ERR_SUCCESS) {
@@ -31,8 +32,15 @@ FleetWatch::FleetWatch(const FleetSettings& settings, Receiver receiver)
     }
     Looping = mosquitto_loop_start(Client.get()) == MOSQ_ERR_SUCCESS;
     std::unique_lock<std::mutex> guard(Lock);
-    if (!Answered.wait_for(guard, kAnswerLimit, [this] { return Answer.has_value(); }))
-        Problem = "the broker at " + brokerAddress(settings) + " did not answer the login";
+    const std::string address = brokerAddress(settings);
+    const auto failedHandshake = [this, &address] {
+        return fleet::handshakeFailure(address, LogError);
+    };
+    if (!Answered.wait_for(guard, kAnswerLimit,
+                           [&] { return Answer.has_value() || !failedHandshake().empty(); }))
+        Problem = "the broker at " + address + " did not answer the login";
+    else if (!Answer)
+        Problem = failedHandshake();
     else if (*Answer != 0)
         Problem = "the broker at " + brokerAddress(settings) +
                   " refused the connection: " + fleet::connectRefusal(*Answer);
@@ -53,6 +61,20 @@ void FleetWatch::onConnect(struct mosquitto* client, void* self, int code) {
         const std::lock_guard<std::mutex> guard(watch.Lock);
         if (!watch.Answer)
             watch.Answer = code;
+    }
+    watch.Answered.notify_all();
+}
+
+void FleetWatch::onLog(struct mosquitto*, void* self, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR || text == nullptr)
+        return;
+    auto& watch = *static_cast<FleetWatch*>(self);
+    {
+        const std::lock_guard<std::mutex> guard(watch.Lock);
+        // The first line tells the cause; OpenSSL's stack of errors follows it.
+        if (!watch.LogError.empty())
+            return;
+        watch.LogError = text;
     }
     watch.Answered.notify_all();
 }

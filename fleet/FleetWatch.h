@@ -33,6 +33,7 @@ public:
 private:
     static void onConnect(struct mosquitto* client, void* self, int code);
     static void onMessage(struct mosquitto*, void* self, const struct mosquitto_message* message);
+    static void onLog(struct mosquitto*, void* self, int level, const char* text);
 
     const Receiver Receive;
     std::string Problem;
@@ -41,4 +42,5 @@ private:
     std::mutex Lock;
     std::condition_variable Answered;
     std::optional<int> Answer;  // the broker's answer to the first login
+    std::string LogError;       // libmosquitto's first error line (a TLS handshake's reason)
 };

@@ -81,6 +81,12 @@ std::string mosquittoFailure(int code, int error) {
     return mosquitto_strerror(code);
 }
 
+std::string handshakeFailure(const std::string& address, const std::string& logError) {
+    if (logError.find("OpenSSL") == std::string::npos)
+        return {};
+    return "the broker at " + address + " failed the TLS handshake (" + logError + ")";
+}
+
 std::string connectRefusal(int code) {
     switch (code) {
         case 1:

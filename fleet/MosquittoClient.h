@@ -26,6 +26,10 @@ MosquittoHandle makeMosquittoClient(const std::string& clientId, const FleetSett
 // libmosquitto's result code in words; errno's where the code says the system failed.
 std::string mosquittoFailure(int code, int error);
 
+// The first error line libmosquitto logs for a failed TLS handshake (OpenSSL's reason) as a
+// sentence about the broker at address; empty for a line that is not about TLS.
+std::string handshakeFailure(const std::string& address, const std::string& logError);
+
 // A CONNACK's refusal in words ("not authorised").
 std::string connectRefusal(int code);
 

@@ -15,6 +15,7 @@
 #include "control/Session.h"
 #include "fleet/BrokerLink.h"
 #include "fleet/FleetPublishing.h"
+#include "fleet/FleetWatch.h"
 #include "tests/fault/FaultRun.h"
 #include "tests/fleet/MosquittoBroker.h"
 #include "tests/support/TestSession.h"
@@ -325,6 +326,26 @@ TEST_F(FleetStation, ATlsBrokerThatIsDownIsToldAsUnreachableAndTakenOnceItComes)
                               "keyfile " + certificates.file("broker.key")}));
     EXPECT_TRUE(cycleUntil([this] { return toldState(BrokerState::Connected); }))
         << (Told.empty() ? "" : Told.back().Reason);
+}
+
+// The command line's watcher says why it cannot watch a TLS broker, at once: not there yet, or
+// a certificate it does not trust.
+TEST_F(FleetStation, AWatcherOfATlsBrokerItCannotUseSaysWhy) {
+    TempFolder certificates;
+    ASSERT_EQ(makeCertificates(certificates), "");
+    FleetSettings fleet = settings();
+    fleet.CaFile = certificates.file("other.pem");
+    const auto ignored = [](const std::string&, std::string_view) {};
+    EXPECT_NE(FleetWatch(fleet, ignored).problem().find("cannot be reached (Connection refused)"),
+              std::string::npos);
+    ASSERT_TRUE(Broker.start({"allow_anonymous true", "cafile " + certificates.file("ca.pem"),
+                              "certfile " + certificates.file("broker.pem"),
+                              "keyfile " + certificates.file("broker.key")}));
+    const FleetWatch untrusting(fleet, ignored);
+    EXPECT_NE(untrusting.problem().find("failed the TLS handshake"), std::string::npos)
+        << untrusting.problem();
+    EXPECT_NE(untrusting.problem().find("certificate verify failed"), std::string::npos)
+        << untrusting.problem();
 }
 
 TEST_F(FleetStation, ABrokerWithACertificateNotTrustedIsRefusedAndTheRunsGoOn) {
