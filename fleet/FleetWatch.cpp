@@ -4,8 +4,10 @@
 #include <mosquitto.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
+#include "fleet/BrokerReach.h"
 #include "fleet/FleetMessages.h"
 
 namespace {
@@ -23,11 +25,25 @@ FleetWatch::FleetWatch(const FleetSettings& settings, Receiver receiver)
     mosquitto_connect_callback_set(Client.get(), &FleetWatch::onConnect);
     mosquitto_message_callback_set(Client.get(), &FleetWatch::onMessage);
     mosquitto_log_callback_set(Client.get(), &FleetWatch::onLog);
+    // A host that does not answer would hold libmosquitto's connection for minutes.
+    const std::atomic<bool> never{false};
+    if (const std::string unreachable =
+            brokerReachProblem(settings.Host, settings.Port, kAnswerLimit, never);
+        !unreachable.empty()) {
+        Problem =
+            "the broker at " + brokerAddress(settings) + " cannot be reached (" + unreachable + ")";
+        return;
+    }
     const int code =
         mosquitto_connect(Client.get(), settings.Host.c_str(), settings.Port, settings.KeepAliveS);
     if (code != MOSQ_ERR_SUCCESS) {
-        Problem = "the broker at " + brokerAddress(settings) + " cannot be reached (" +
-                  fleet::mosquittoFailure(code, errno) + ")";
+        const int error = errno;
+        // The handshake may fail within the connection itself: its reason is in the log.
+        const std::lock_guard<std::mutex> guard(Lock);
+        Problem = fleet::handshakeFailure(brokerAddress(settings), LogError);
+        if (Problem.empty())
+            Problem = "the broker at " + brokerAddress(settings) + " cannot be reached (" +
+                      fleet::mosquittoFailure(code, error) + ")";
         return;
     }
     Looping = mosquitto_loop_start(Client.get()) == MOSQ_ERR_SUCCESS;

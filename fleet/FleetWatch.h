@@ -17,7 +17,7 @@ class FleetWatch {
 public:
     using Receiver = std::function<void(const std::string& topic, std::string_view payload)>;
 
-    // How long the broker may take to answer the login.
+    // How long the broker may take to take the connection, and then to answer the login.
     static constexpr std::chrono::seconds kAnswerLimit{10};
 
     // Connects, waiting for the broker's answer to the login at most kAnswerLimit, and
