@@ -1,6 +1,7 @@
 // The program's log: opened in the state folder and fed by the core's announcements.
 #include "control/ProgramLog.h"
 
+#include "control/BrokerText.h"
 #include "control/Controller.h"
 #include "control/PlanRunner.h"
 #include "control/RunOutcome.h"
@@ -86,6 +87,14 @@ void ProgramLog::take(const SessionEvent& event) {
         writeLog(LogLevel::Info, ended->Outcome.Text);
     } else if (const auto* plan = std::get_if<PlanChanged>(&event)) {
         logPlan(*plan);
+    } else if (const auto* broker = std::get_if<BrokerChanged>(&event)) {
+        // A growing count of dropped messages alone is not logged again.
+        if (LoggedBroker && LoggedBroker->State == broker->State &&
+            LoggedBroker->Reason == broker->Reason)
+            return;
+        LoggedBroker = *broker;
+        writeLog(broker->State == BrokerState::Connected ? LogLevel::Info : LogLevel::Warning,
+                 "fleet broker: " + brokerText(*broker));
     }
 }
 

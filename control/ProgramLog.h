@@ -3,6 +3,7 @@
 // every line of the link in the traffic monitor's text form.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "control/SessionEvent.h"
@@ -62,5 +63,6 @@ private:
     bool LinkLogged = false;
     LinkState LoggedState = LinkState::Closed;
     std::string LoggedReason;
+    std::optional<BrokerChanged> LoggedBroker;  // the broker's state and reason last logged
     bool StopFollowed = false;
 };

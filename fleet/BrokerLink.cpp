@@ -37,28 +37,6 @@ bool endsTheLoop(int code) {
 
 }  // namespace
 
-const char* brokerStateName(BrokerState state) {
-    switch (state) {
-        case BrokerState::Off:
-            return "off";
-        case BrokerState::Connecting:
-            return "connecting";
-        case BrokerState::Connected:
-            return "connected";
-        case BrokerState::Refused:
-            return "refused";
-    }
-    return "";
-}
-
-std::string brokerText(const BrokerChanged& broker) {
-    std::string text =
-        broker.Reason.empty() ? broker.Broker + " " + brokerStateName(broker.State) : broker.Reason;
-    if (broker.Dropped > 0)
-        text += "; " + std::to_string(broker.Dropped) + " message(s) dropped";
-    return text;
-}
-
 BrokerLink::BrokerLink(const FleetSettings& settings, const std::string& clientId,
                        OutgoingMessage will)
     : Settings(settings), Address(brokerAddress(settings)), Will(std::move(will)) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "control/BrokerText.h"
 #include "control/SessionEvent.h"
 #include "fleet/FleetSettings.h"
 #include "fleet/MosquittoClient.h"
@@ -31,13 +32,6 @@ struct BrokerStatus {
     uint64_t Sent = 0;     // messages handed to the broker's connection
     uint64_t Serial = 0;   // moves with every change of State or Reason
 };
-
-// "connected", "connecting", "refused" or "off": the state's word for the operator.
-const char* brokerStateName(BrokerState state);
-
-// What the operator reads of the broker: its address and state ("broker.lab:1883 connected"), or
-// why it is not connected, and the messages dropped.
-std::string brokerText(const BrokerChanged& broker);
 
 // Connects at once and keeps reconnecting with back-off (1 s doubling to 30 s). The last will,
 // published by the broker when the connection breaks without a goodbye, is set before the first

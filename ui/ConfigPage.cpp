@@ -8,9 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "control/BrokerText.h"
 #include "control/Commands.h"
 #include "control/Controller.h"
-#include "fleet/BrokerLink.h"
 #include "platform/CNumeric.h"
 #include "platform/TickCount.h"
 #include "records/Settings.h"

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <filesystem>
 
-#include "fleet/BrokerLink.h"
+#include "control/BrokerText.h"
 #include "process/ProcessStateNames.h"
 #include "ui/ElidedLabel.h"
 #include "ui/PortDevice.h"

@@ -1481,6 +1481,21 @@ TEST_F(CliFleet, ShowsEachStationsNewsSkipsHostileMessagesAndEndsCleanlyOnSigter
     EXPECT_EQ(outcome.Output, "") << "nothing after the station's lines";
 }
 
+// A broker that cannot be reached holds no run; the log tells why once, not at every retry.
+TEST_F(CliFleet, ARunWithItsBrokerDownCompletesAndTheLogTellsWhyOnce) {
+    startSimulator();
+    Environment = {"XDG_STATE_HOME=" + Folder.file("state")};
+    const Outcome outcome = run({"ambient", "--port", kPortNo, "--dataset",
+                                 dataSet(kAmbientDataSet), "--broker", Broker.address()});
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Messages;
+    const std::string log = readBytes(Folder.file("state/quorinmet/quorinmet-cli.log"));
+    EXPECT_EQ(linesWith(log, " warning fleet broker: the broker at " + Broker.address() +
+                                 " cannot be reached (Connection refused); trying again")
+                  .size(),
+              1u)
+        << log;
+}
+
 TEST_F(CliFleet, AMeasurementPublishesItsRunAndGoesOfflineAtItsEnd) {
     ASSERT_TRUE(Broker.start());
     MqttSubscriber watcher(Broker.Port);
