@@ -34,12 +34,12 @@ public:
 // One address: empty when it took the connection.
 std::string tryAddress(const addrinfo& address, std::chrono::steady_clock::time_point deadline,
                        std::chrono::milliseconds limit, const std::atomic<bool>& stop) {
-    const Socket socket(::socket(address.ai_family,
-                                 address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                 address.ai_protocol));
-    if (socket.Fd < 0)
+    const Socket probe(::socket(address.ai_family,
+                                address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address.ai_protocol));
+    if (probe.Fd < 0)
         return std::strerror(errno);
-    if (connect(socket.Fd, address.ai_addr, address.ai_addrlen) == 0)
+    if (connect(probe.Fd, address.ai_addr, address.ai_addrlen) == 0)
         return {};
     if (errno != EINPROGRESS)
         return std::strerror(errno);
@@ -48,7 +48,7 @@ std::string tryAddress(const addrinfo& address, std::chrono::steady_clock::time_
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return "no answer within " + std::to_string(limit.count() / 1000) + " s";
-        pollfd waiting{socket.Fd, POLLOUT, 0};
+        pollfd waiting{probe.Fd, POLLOUT, 0};
         const int ready =
             poll(&waiting, 1, static_cast<int>(std::min<long>(left.count(), kPollSliceMs)));
         if (ready < 0 && errno != EINTR)
@@ -57,7 +57,7 @@ std::string tryAddress(const addrinfo& address, std::chrono::steady_clock::time_
             continue;
         int error = 0;
         socklen_t size = sizeof error;
-        if (getsockopt(socket.Fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        if (getsockopt(probe.Fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
             return std::strerror(errno);
         return error == 0 ? std::string() : std::strerror(error);
     }
