@@ -78,7 +78,9 @@ std::string brokerReachProblem(const std::string& host, int port, std::chrono::m
         return code == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(code);
     const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
     std::string problem = "no address";
-    for (const addrinfo* address = found; address != nullptr && !stop; address = address->ai_next) {
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        if (stop)
+            return "stopped";
         problem = tryAddress(*address, deadline, limit, stop);
         if (problem.empty())
             return {};
