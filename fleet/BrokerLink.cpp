@@ -157,15 +157,11 @@ void BrokerLink::onPublish(struct mosquitto*, void* self, int) {
 }
 
 void BrokerLink::onLog(struct mosquitto*, void* self, int level, const char* text) {
-    if (level != MOSQ_LOG_ERR || text == nullptr)
-        return;
     auto& link = *static_cast<BrokerLink*>(self);
     {
         const std::lock_guard<std::mutex> guard(link.Lock);
-        // The first line tells the cause; OpenSSL's stack of errors follows it.
-        if (!link.LastLogError.empty())
+        if (!fleet::keepFirstError(level, text, link.LastLogError))
             return;
-        link.LastLogError = text;
         // A TLS handshake that failed ends libmosquitto's thread without a callback.
         if (const std::string failed = fleet::handshakeFailure(link.Address, link.LastLogError);
             !link.Connected && !failed.empty()) {
@@ -213,7 +209,7 @@ bool BrokerLink::startConnecting() {
     }
     const std::lock_guard<std::mutex> guard(Lock);
     setState(BrokerState::Connecting,
-             "the broker at " + Address + " cannot be reached (" + problem + "); trying again");
+             fleet::unreachableBroker(Address, problem) + "; trying again");
     return false;
 }
 

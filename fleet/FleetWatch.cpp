@@ -25,40 +25,39 @@ FleetWatch::FleetWatch(const FleetSettings& settings, Receiver receiver)
     mosquitto_connect_callback_set(Client.get(), &FleetWatch::onConnect);
     mosquitto_message_callback_set(Client.get(), &FleetWatch::onMessage);
     mosquitto_log_callback_set(Client.get(), &FleetWatch::onLog);
+    const std::string address = brokerAddress(settings);
     // A host that does not answer would hold libmosquitto's connection for minutes.
     const std::atomic<bool> never{false};
     if (const std::string unreachable =
             brokerReachProblem(settings.Host, settings.Port, kAnswerLimit, never);
         !unreachable.empty()) {
-        Problem =
-            "the broker at " + brokerAddress(settings) + " cannot be reached (" + unreachable + ")";
+        Problem = fleet::unreachableBroker(address, unreachable);
         return;
     }
     const int code =
         mosquitto_connect(Client.get(), settings.Host.c_str(), settings.Port, settings.KeepAliveS);
-    if (code != MOSQ_ERR_SUCCESS) {
-        const int error = errno;
-        // The handshake may fail within the connection itself: its reason is in the log.
-        const std::lock_guard<std::mutex> guard(Lock);
-        Problem = fleet::handshakeFailure(brokerAddress(settings), LogError);
-        if (Problem.empty())
-            Problem = "the broker at " + brokerAddress(settings) + " cannot be reached (" +
-                      fleet::mosquittoFailure(code, error) + ")";
-        return;
-    }
-    Looping = mosquitto_loop_start(Client.get()) == MOSQ_ERR_SUCCESS;
+    const int error = errno;
     std::unique_lock<std::mutex> guard(Lock);
-    const std::string address = brokerAddress(settings);
+    // The handshake may fail within the connection itself or after it: its reason is in the log.
     const auto failedHandshake = [this, &address] {
         return fleet::handshakeFailure(address, LogError);
     };
+    if (code != MOSQ_ERR_SUCCESS) {
+        Problem = failedHandshake();
+        if (Problem.empty())
+            Problem = fleet::unreachableBroker(address, fleet::mosquittoFailure(code, error));
+        return;
+    }
+    guard.unlock();
+    Looping = mosquitto_loop_start(Client.get()) == MOSQ_ERR_SUCCESS;
+    guard.lock();
     if (!Answered.wait_for(guard, kAnswerLimit,
                            [&] { return Answer.has_value() || !failedHandshake().empty(); }))
         Problem = "the broker at " + address + " did not answer the login";
     else if (!Answer)
         Problem = failedHandshake();
     else if (*Answer != 0)
-        Problem = "the broker at " + brokerAddress(settings) +
+        Problem = "the broker at " + address +
                   " refused the connection: " + fleet::connectRefusal(*Answer);
 }
 
@@ -82,15 +81,11 @@ void FleetWatch::onConnect(struct mosquitto* client, void* self, int code) {
 }
 
 void FleetWatch::onLog(struct mosquitto*, void* self, int level, const char* text) {
-    if (level != MOSQ_LOG_ERR || text == nullptr)
-        return;
     auto& watch = *static_cast<FleetWatch*>(self);
     {
         const std::lock_guard<std::mutex> guard(watch.Lock);
-        // The first line tells the cause; OpenSSL's stack of errors follows it.
-        if (!watch.LogError.empty())
+        if (!fleet::keepFirstError(level, text, watch.LogError))
             return;
-        watch.LogError = text;
     }
     watch.Answered.notify_all();
 }

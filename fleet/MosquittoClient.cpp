@@ -81,6 +81,17 @@ std::string mosquittoFailure(int code, int error) {
     return mosquitto_strerror(code);
 }
 
+bool keepFirstError(int level, const char* text, std::string& first) {
+    if (level != MOSQ_LOG_ERR || text == nullptr || !first.empty())
+        return false;
+    first = text;
+    return true;
+}
+
+std::string unreachableBroker(const std::string& address, const std::string& why) {
+    return "the broker at " + address + " cannot be reached (" + why + ")";
+}
+
 std::string handshakeFailure(const std::string& address, const std::string& logError) {
     if (logError.find("OpenSSL") == std::string::npos)
         return {};

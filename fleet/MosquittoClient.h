@@ -26,6 +26,13 @@ MosquittoHandle makeMosquittoClient(const std::string& clientId, const FleetSett
 // libmosquitto's result code in words; errno's where the code says the system failed.
 std::string mosquittoFailure(int code, int error);
 
+// Keeps the first error line libmosquitto logs in first (the cause; OpenSSL's stack of errors
+// follows it); true when this line was the one kept.
+bool keepFirstError(int level, const char* text, std::string& first);
+
+// "the broker at <address> cannot be reached (<why>)".
+std::string unreachableBroker(const std::string& address, const std::string& why);
+
 // The first error line libmosquitto logs for a failed TLS handshake (OpenSSL's reason) as a
 // sentence about the broker at address; empty for a line that is not about TLS.
 std::string handshakeFailure(const std::string& address, const std::string& logError);
