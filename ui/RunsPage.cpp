@@ -46,6 +46,19 @@ QLineEdit* makeFilterEdit(const char* name, const char* accessibleName, const ch
     return edit;
 }
 
+// A filter's list: "any" (no value), then each item by its name, which is also its value.
+template <typename Item, size_t Count>
+QComboBox* makeFilterBox(const char* name, const char* accessibleName, const Item (&items)[Count],
+                         const char* (*nameOf)(Item)) {
+    auto* box = new QComboBox;
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->addItem(kAny, QString());
+    for (const Item item : items)
+        box->addItem(nameOf(item), QString(nameOf(item)));
+    return box;
+}
+
 QPushButton* makePageButton(const char* name, const char* caption, const char* accessibleName) {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
@@ -99,18 +112,8 @@ void RunsPage::createControls() {
     body->setContentsMargins(0, 0, 0, 0);
     auto* filter = new QGridLayout;
     SearchEdit = makeFilterEdit("RunsSearch", "Search runs", "heater, tag or note");
-    KindBox = new QComboBox;
-    KindBox->setObjectName("RunsKind");
-    KindBox->setAccessibleName("Run kind");
-    KindBox->addItem(kAny, QString());
-    for (const RunKind kind : kKinds)
-        KindBox->addItem(runKindName(kind), QString(runKindName(kind)));
-    OutcomeBox = new QComboBox;
-    OutcomeBox->setObjectName("RunsOutcome");
-    OutcomeBox->setAccessibleName("Run outcome");
-    OutcomeBox->addItem(kAny, QString());
-    for (const RunEnd end : kEnds)
-        OutcomeBox->addItem(runEndName(end), QString(runEndName(end)));
+    KindBox = makeFilterBox("RunsKind", "Run kind", kKinds, runKindName);
+    OutcomeBox = makeFilterBox("RunsOutcome", "Run outcome", kEnds, runEndName);
     FromEdit = makeFilterEdit("RunsFrom", "Ended from", "2026-12-01");
     ToEdit = makeFilterEdit("RunsTo", "Ended to", "2026-12-31");
     FigureEdit = makeFilterEdit("RunsFigure", "Figure range", "thermal_resistance>0.03");
